@@ -1,5 +1,7 @@
 #include "regularfile.h"
 
+#include "systemmessage.h"
+
 #include <QFile>
 
 #ifdef Q_OS_WIN
@@ -24,19 +26,6 @@ QString NotRegularFileText()
 #ifdef Q_OS_WIN
 
 namespace {
-
-QString SystemMessage(DWORD code)
-{
-    wchar_t *text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM
-                                            | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, code, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
-    QString message = length ? QString::fromWCharArray(text, int(length)).trimmed() : QString();
-    LocalFree(text);
-    if (message.endsWith(QLatin1Char('.')))
-        message.chop(1);
-    return message.isEmpty() ? QStringLiteral("system error %1").arg(code) : message;
-}
 
 bool IsRegularFile(HANDLE handle)
 {
