@@ -90,3 +90,15 @@ std::optional<int> ParseOptionsOnly(QCommandLineParser &parser, const CommandHel
                           help.command);
     return std::nullopt;
 }
+
+std::optional<int> RefuseEmptyPaths(const QCommandLineParser &parser,
+                                    std::initializer_list<const QCommandLineOption *> options, const QString &command)
+{
+    for (const QCommandLineOption *option : options) {
+        if (parser.isSet(*option) && parser.value(*option).isEmpty())
+            return UsageError(
+                QStringLiteral("%1 needs a file name (it is empty)").arg(OptionText(option->names().constFirst())),
+                command);
+    }
+    return std::nullopt;
+}
