@@ -59,6 +59,9 @@ constexpr quint64 MaxSectionCount = 1 << 20;
 constexpr quint64 MaxPlacementChecks = 1 << 24;
 // Headers read between two looks at a stop request.
 constexpr quint64 StopCheckInterval = 1024;
+// Headers and names are read through a window of the file this large, not
+// one read per entry.
+constexpr quint64 WindowSize = 64 * 1024;
 
 // Fields of one header read in the file's byte order.
 class Fields
@@ -154,6 +157,8 @@ private:
     const ElfClassLayout *m_class = &Layout32;
     bool m_bigEndian = false;
     std::vector<quint8> m_buffer;
+    std::vector<quint8> m_window; // the file's bytes from m_windowStart on, as last read
+    quint64 m_windowStart = 0;
     quint64 m_programOffset = 0, m_programCount = 0, m_programEntrySize = 0;
     quint64 m_sectionOffset = 0, m_sectionCount = 0, m_sectionEntrySize = 0, m_nameIndex = 0;
     std::vector<Segment> m_segments;
@@ -165,7 +170,21 @@ bool ElfReader::readAt(quint64 offset, int size, std::vector<quint8> &bytes)
     bytes.resize(size_t(size));
     if (offset > m_fileSize || quint64(size) > m_fileSize - offset)
         return false;
-    return m_device->seek(qint64(offset)) && m_device->read(reinterpret_cast<char *>(bytes.data()), size) == size;
+    const bool inWindow = offset >= m_windowStart && offset - m_windowStart <= m_window.size()
+                          && quint64(size) <= m_window.size() - (offset - m_windowStart);
+    if (!inWindow) {
+        const quint64 length = std::min(std::max<quint64>(quint64(size), WindowSize), m_fileSize - offset);
+        m_window.resize(size_t(length));
+        m_windowStart = offset;
+        if (!m_device->seek(qint64(offset))
+            || m_device->read(reinterpret_cast<char *>(m_window.data()), qint64(length)) != qint64(length)) {
+            m_window.clear();
+            return false;
+        }
+    }
+    const auto from = m_window.cbegin() + std::ptrdiff_t(offset - m_windowStart);
+    std::copy(from, from + size, bytes.begin());
+    return true;
 }
 
 bool ElfReader::readIdent()
