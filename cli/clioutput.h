@@ -14,11 +14,6 @@ enum ExitStatus {
     ExitClosedPipe = 128 + 13,
 };
 
-// Before anything is opened: a standard stream the program was started
-// without is held, so that no file opened later takes its place and its
-// writes fail instead. One file per system.
-void HoldClosedStandardStreams();
-
 // UTF-8 with LF line ends to a pipe or file, on every platform; wide text
 // to a Windows console, which shows it whatever its code page.
 QTextStream &StandardOutput();

@@ -5,6 +5,7 @@
 #include "keygencommand.h"
 #include "profilescommand.h"
 #include "releasecommand.h"
+#include "standardstream.h"
 #include "verifycommand.h"
 
 #include <QCoreApplication>

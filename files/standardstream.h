@@ -14,6 +14,12 @@
 // nothing, never blocks.
 QString StandardStreamOf(const QString &path);
 
+// Called first thing by each program: a standard stream it was started
+// without is held by the null device opened read-only, so that no file
+// opened later takes its descriptor (text for stdout would land in an
+// output) and writes to it fail instead. One file per system.
+void HoldClosedStandardStreams();
+
 // The system's names for a descriptor of this program: the descriptor
 // that path (absolute, cleaned, links not followed) names, or -1. One
 // file per system.

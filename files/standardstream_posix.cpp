@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 // /dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N, and this process's
@@ -22,4 +23,17 @@ int DescriptorNamed(const QString &path)
     if (process.at(0).isDigit() && process.toLongLong() != qint64(getpid()))
         return -1; // another program's
     return match.captured(4).toInt();
+}
+
+void HoldClosedStandardStreams()
+{
+    for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+        if (::fcntl(descriptor, F_GETFD) != -1)
+            continue;
+        const int opened = ::open("/dev/null", O_RDONLY | O_NOCTTY);
+        if (opened >= 0 && opened != descriptor) {
+            ::dup2(opened, descriptor);
+            ::close(opened);
+        }
+    }
 }

@@ -14,3 +14,6 @@ int DescriptorNamed(const QString &path)
         return 1;
     return -1;
 }
+
+// Windows hands a closed standard stream's handle to no later file.
+void HoldClosedStandardStreams() {}
