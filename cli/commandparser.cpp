@@ -1,6 +1,7 @@
 #include "commandparser.h"
 
 #include "clioutput.h"
+#include "messagetext.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -86,7 +87,7 @@ std::optional<int> ParseOptionsOnly(QCommandLineParser &parser, const CommandHel
     if (const std::optional<int> status = ParseCommand(parser, help, arguments))
         return status;
     if (!parser.positionalArguments().isEmpty())
-        return UsageError(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().constFirst()),
+        return UsageError(QStringLiteral("unexpected argument %1").arg(Quoted(parser.positionalArguments().constFirst())),
                           help.command);
     return std::nullopt;
 }

@@ -84,7 +84,7 @@ int VerifyCommand::run(const QStringList &arguments)
     if (positional.isEmpty())
         return UsageError(QStringLiteral("no manifest given"), m_help.command);
     if (positional.size() > 1)
-        return UsageError(QStringLiteral("unexpected argument \"%1\"").arg(positional.at(1)), m_help.command);
+        return UsageError(QStringLiteral("unexpected argument %1").arg(Quoted(positional.at(1))), m_help.command);
     if (positional.constFirst().isEmpty())
         return UsageError(QStringLiteral("the manifest needs a file name (it is empty)"), m_help.command);
     if (const std::optional<int> status = RefuseEmptyPaths(m_parser, {&m_publicKey}, m_help.command))

@@ -191,7 +191,7 @@ QString TestWindowRun::hexSource()
         return m_hexSource;
     QByteArray data(HexSourceDataSize, Qt::Uninitialized);
     for (int i = 0; i < data.size(); ++i)
-        data[i] = char((i * 131 + i / 1021) & 0xFF);
+        data[i] = char((quint32(i) * 131 + quint32(i) / 1021) & 0xFF);
     QBuffer image(&data);
     QFile hex(m_sources.filePath(QStringLiteral("large.hex")));
     if (!image.open(QIODevice::ReadOnly) || !hex.open(QIODevice::WriteOnly)
