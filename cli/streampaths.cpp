@@ -2,13 +2,15 @@
 
 #include "clioutput.h"
 #include "messagetext.h"
+#include "standardoutputrecords.h"
 #include "standardstream.h"
 
 #include <QStringList>
 
 QString OutputStreamNamed(const QString &value)
 {
-    if (value == QLatin1String("-"))
+    // The names convert takes for stdout, on every system.
+    if (StandardOutputRecords::isStandardOutput(value))
         return QStringLiteral("the standard output");
     return StandardStreamOf(value);
 }

@@ -3,8 +3,9 @@
 
 #include <QString>
 
-// The standard stream an output option's value names: "-" is the standard
-// output; any other value is what StandardStreamOf finds (/dev/stdout,
+// The standard stream an output option's value names: "-" and /dev/stdout
+// are the standard output on every system; any other value is what
+// StandardStreamOf finds (/dev/stdout,
 // /dev/fd/1, a link to them, the file stdout is redirected to, ...). Empty
 // for a file.
 QString OutputStreamNamed(const QString &value);

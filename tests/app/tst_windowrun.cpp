@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <new>
@@ -423,7 +424,19 @@ void TestWindowRun::cancelKeepsPreviousFiles()
     bool writtenBeforeCancel = false;
     std::unique_ptr<DialogHideWatcher> hideWatcher;
     QElapsedTimer sinceCancel;
-    qint64 outputBytesPlanned = -1; // the work the run had planned for its outputs when it ended
+    // Noted on the run's own thread as it ends: the window's handling of the
+    // end (a close that Wine makes wait) does not count.
+    std::atomic<qint64> outputBytesPlanned{-1}; // the work the run had planned for its outputs
+    std::atomic<qint64> cancelToEndMs{-1};
+    const auto noteEnd = [&](ConversionWorker *worker) {
+        connect(
+            worker, &QThread::finished, worker,
+            [&, worker]() {
+                outputBytesPlanned = worker->progress().total();
+                cancelToEndMs = sinceCancel.elapsed();
+            },
+            Qt::DirectConnection);
+    };
     watcher.onDialog = [&](QProgressDialog *dialog) {
         if (atPercent < 0 || dialog->value() < (dialog->maximum() - dialog->minimum()) * atPercent / 100)
             return false;
@@ -433,8 +446,7 @@ void TestWindowRun::cancelKeepsPreviousFiles()
         hideWatcher = std::make_unique<DialogHideWatcher>(worker);
         dialog->installEventFilter(hideWatcher.get());
         if (worker)
-            connect(worker, &QThread::finished, this,
-                    [&outputBytesPlanned, worker]() { outputBytesPlanned = worker->progress().total(); });
+            noteEnd(worker);
         sinceCancel.start();
         cancelThrough(how, dialog, window.get());
         return true;
@@ -449,8 +461,7 @@ void TestWindowRun::cancelKeepsPreviousFiles()
         // The work for the outputs is planned once the source is placed.
         if (worker->progress().total() != 0)
             QSKIP("the source was read within a tenth of a second");
-        connect(worker, &QThread::finished, this,
-                [&outputBytesPlanned, worker]() { outputBytesPlanned = worker->progress().total(); });
+        noteEnd(worker);
         sinceCancel.start();
         window->close();
     }
@@ -460,14 +471,13 @@ void TestWindowRun::cancelKeepsPreviousFiles()
         window->close();
     }
     QVERIFY(waitForRunEnd(*window));
-    const qint64 cancelToEndMs = sinceCancel.isValid() ? sinceCancel.elapsed() : -1;
     if (writtenBeforeCancel)
         QSKIP("the whole set was written before the cancel; it completes by design");
     if (hex) {
         // Stopped in the reading: no output had been begun (its work is
         // planned as the image is made), and within a second.
-        QCOMPARE(outputBytesPlanned, qint64(0));
-        QVERIFY2(cancelToEndMs >= 0 && cancelToEndMs < 1000, qPrintable(QString::number(cancelToEndMs)));
+        QCOMPARE(outputBytesPlanned.load(), qint64(0));
+        QVERIFY2(cancelToEndMs >= 0 && cancelToEndMs < 1000, qPrintable(QString::number(cancelToEndMs.load())));
     }
 
     if (atPercent >= 0) {
