@@ -44,6 +44,8 @@ QString ConversionMessage(ConversionStatus status)
         return QStringLiteral("填充字节不正确！");
     case ConversionStatus::Cancelled:
         return QStringLiteral("转换已取消，原有文件未改动。");
+    case ConversionStatus::Fault:
+        return QStringLiteral("转换失败！");
     }
     return QString();
 }

@@ -6,15 +6,22 @@
 
 #include <QThread>
 
+#include <functional>
+
 // One conversion on a thread of its own, so that the window keeps drawing
 // and answering while it runs. finished() comes once the run has ended and
-// cleaned up; result() holds its outcome from then on.
+// cleaned up; result() holds its outcome from then on. A fault inside the
+// run (an exception: no memory left, a library's error) ends that run as a
+// failure, never the program.
 class ConversionWorker : public QThread
 {
     Q_OBJECT
 
 public:
-    explicit ConversionWorker(const ConversionRequest &request, QObject *parent = nullptr);
+    // What runs the conversion: RunConversion unless another is given.
+    using Runner = std::function<ConversionResult(const ConversionRequest &)>;
+
+    explicit ConversionWorker(const ConversionRequest &request, QObject *parent = nullptr, Runner runner = Runner());
     // Cancels a run still going and waits for it: no temporary file outlives it.
     ~ConversionWorker() override;
 
@@ -27,6 +34,7 @@ protected:
 
 private:
     ConversionRequest m_request;
+    Runner m_runner;
     ConversionProgress m_progress;
     ConversionResult m_result;
 };

@@ -3,12 +3,14 @@
 #include "mainwindow.h"
 #include "projectchooser.h"
 #include "projectfolder.h"
+#include "standardstream.h"
 
 #include <QApplication>
 #include <QMessageBox>
 
 int main(int argc, char *argv[])
 {
+    HoldClosedStandardStreams();
     if (const std::optional<int> status = AnswerOnConsole(argc, argv))
         return *status;
 

@@ -1,6 +1,7 @@
 #include "commandparser.h"
 
 #include "clioutput.h"
+#include "messagetext.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -86,7 +87,19 @@ std::optional<int> ParseOptionsOnly(QCommandLineParser &parser, const CommandHel
     if (const std::optional<int> status = ParseCommand(parser, help, arguments))
         return status;
     if (!parser.positionalArguments().isEmpty())
-        return UsageError(QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().constFirst()),
+        return UsageError(QStringLiteral("unexpected argument %1").arg(Quoted(parser.positionalArguments().constFirst())),
                           help.command);
+    return std::nullopt;
+}
+
+std::optional<int> RefuseEmptyPaths(const QCommandLineParser &parser,
+                                    std::initializer_list<const QCommandLineOption *> options, const QString &command)
+{
+    for (const QCommandLineOption *option : options) {
+        if (parser.isSet(*option) && parser.value(*option).isEmpty())
+            return UsageError(
+                QStringLiteral("%1 needs a file name (it is empty)").arg(OptionText(option->names().constFirst())),
+                command);
+    }
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
 #include <optional>
 
 // The help of one command: its usage line, what it does, its options (as
@@ -34,5 +35,10 @@ std::optional<int> ParseOptionsOnly(QCommandLineParser &parser, const CommandHel
 
 // The option as typed: "--name", or "-n" for a one-letter name.
 QString OptionText(const QString &name);
+
+// A path option given with an empty value is a usage error naming it, in
+// every command: the exit status, or nothing when every value is a name.
+std::optional<int> RefuseEmptyPaths(const QCommandLineParser &parser,
+                                    std::initializer_list<const QCommandLineOption *> options, const QString &command);
 
 #endif

@@ -14,6 +14,7 @@
 #include "sourceoptions.h"
 #include "sourcesummary.h"
 #include "stamptimechoice.h"
+#include "streampaths.h"
 #include "terminalprogress.h"
 
 #include <QDateTime>
@@ -68,10 +69,8 @@ CommandHelp ConvertHelp()
 // source does; one that cannot be opened is left to the conversion to refuse.
 bool SourceMayGiveAddress(const QString &path, SourceFormat forced)
 {
-    QFile file;
-    if (!OpenRegularFile(file, path).isEmpty())
-        return true;
-    return ChooseSourceFormat(path, &file, forced).format != SourceFormat::Binary;
+    const std::optional<SourceFormat> format = ChosenSourceFormat(path, forced);
+    return !format || *format != SourceFormat::Binary;
 }
 
 // The files are complete and in place whatever happens to the summary: say so.
@@ -164,6 +163,8 @@ int ConvertCommand::run(const QStringList &arguments)
         return *status;
     if (const std::optional<int> status = readOptions(request, fields))
         return *status;
+    if (const std::optional<int> status = refuseUnusedSourceOptions(request))
+        return *status;
     if (const std::optional<int> status = readFields(request, fields))
         return *status;
     if (const std::optional<int> status = readStampTime(request, timeWarning))
@@ -175,18 +176,25 @@ int ConvertCommand::run(const QStringList &arguments)
 // only where they can be used whole.
 std::optional<int> ConvertCommand::readPathOptions() const
 {
+    const char recordsWhy[] = "a record file is written to a file whole, or streamed to the standard output as - "
+                              "or /dev/stdout";
     const struct
     {
         const QCommandLineOption &option;
-        const char *why; // why it cannot be a standard stream; null when it can
+        const char *why; // why it cannot be a standard stream
+        bool streamed;   // - or /dev/stdout streams its text
     } paths[] = {
         {m_source, "the source image is read from a file only: the conversion checks that it does not change "
-                   "while it is read"},
+                   "while it is read",
+         false},
         {m_image, "the new image is written to a file only: it is put in place whole, or the previous file "
-                  "stays"},
-        {m_srecord, nullptr},
-        {m_hex, nullptr},
+                  "stays",
+         false},
+        {m_srecord, recordsWhy, true},
+        {m_hex, recordsWhy, true},
     };
+    if (const std::optional<int> status = RefuseEmptyPaths(m_parser, {&m_settings}, m_help.command))
+        return status;
     int toStandardOutput = 0;
     for (const auto &path : paths) {
         if (!m_parser.isSet(path.option))
@@ -195,11 +203,18 @@ std::optional<int> ConvertCommand::readPathOptions() const
         const QString name = OptionText(path.option.names().constFirst());
         if (value.isEmpty())
             return UsageError(QStringLiteral("%1 needs a file name (it is empty)").arg(name), m_help.command);
-        const bool standardStream = StandardOutputRecords::isStandardOutput(value);
-        if (standardStream && path.why)
-            return UsageError(QStringLiteral("%1 %2: %3").arg(name, Quoted(value), QLatin1String(path.why)),
-                              m_help.command);
-        toStandardOutput += standardStream ? 1 : 0;
+        const bool standardOutput = StandardOutputRecords::isStandardOutput(value);
+        if (standardOutput && path.streamed) {
+            ++toStandardOutput;
+            continue;
+        }
+        // A source is read, so only the names of the standard output are refused; an
+        // output is never a stream it would replace, whatever its name.
+        const QString stream = &path.option == &m_source
+            ? (standardOutput ? OutputStreamNamed(value) : QString())
+            : OutputStreamNamed(value);
+        if (!stream.isEmpty())
+            return RefuseStreamPath(name, value, stream, QLatin1String(path.why), m_help.command);
     }
     if (toStandardOutput > 1)
         return UsageError(QStringLiteral("only one of --s19 and --hex may go to the standard output"), m_help.command);
@@ -232,10 +247,8 @@ std::optional<int> ConvertCommand::readProfile(ConversionRequest &request, Field
     request.imagePath = paths.imagePath;
     request.srecordPath = paths.srecordPath;
     request.settingsPath = QFileInfo(settingsFile).absoluteFilePath();
-    const QString where = QStringLiteral("settings file %1, [Sys] ").arg(Quoted(settingsFile));
-    fields.address = {settings.startAddress(), where + QStringLiteral("Addr=") + Quoted(settings.startAddress()),
-                      false};
-    fields.version = {settings.version(), where + QStringLiteral("Ver=") + Quoted(settings.version()), false};
+    fields.address = SettingsFieldText(settingsFile, QStringLiteral("Addr"), settings.startAddress());
+    fields.version = SettingsFieldText(settingsFile, QStringLiteral("Ver"), settings.version());
     fields.fill = settings.fill();
     return std::nullopt;
 }
@@ -304,8 +317,7 @@ std::optional<int> ConvertCommand::readOptions(ConversionRequest &request, Field
     for (const auto &entry : values) {
         const QString name = OptionText(entry.first.names().constFirst());
         if (m_parser.isSet(entry.first)) {
-            entry.second = {m_parser.value(entry.first), name + QLatin1Char(' ') + Quoted(m_parser.value(entry.first)),
-                            true};
+            entry.second = OptionFieldText(name, m_parser.value(entry.first));
         } else if (&entry.first == &m_address && !m_parser.isSet(m_profile) && m_parser.isSet(m_source)
                    && SourceMayGiveAddress(m_parser.value(m_source), request.source.format)) {
             // Taken from the source's first data address.
@@ -330,31 +342,28 @@ std::optional<int> ConvertCommand::readOptions(ConversionRequest &request, Field
     return std::nullopt;
 }
 
+// An option for an addressed source, typed beside a raw one, is refused
+// rather than dropped; [Sys] Fill of the settings is not typed, and stays.
+std::optional<int> ConvertCommand::refuseUnusedSourceOptions(const ConversionRequest &request) const
+{
+    const QStringList given = m_sourceOptions.addressedOnlyGiven(m_parser, &m_relocate);
+    if (given.isEmpty())
+        return std::nullopt;
+    const std::optional<SourceFormat> format = ChosenSourceFormat(request.sourcePath, request.source.format);
+    if (format != SourceFormat::Binary)
+        return std::nullopt;
+    return RefuseForRawSource(given, QStringLiteral("source image ") + Quoted(request.sourcePath), m_help.command);
+}
+
 int ConvertCommand::missingOption(const QCommandLineOption &option) const
 {
     return UsageError(QStringLiteral("%1 is missing (or give --profile)").arg(OptionText(option.names().constFirst())),
                       m_help.command);
 }
 
-// A value typed on the command line that does not read is a usage error; one
-// read from the settings file fails the run, naming the key.
 std::optional<int> ConvertCommand::readFields(ConversionRequest &request, const FieldTexts &fields) const
 {
-    const auto refuse = [this](const FieldText &field, const QString &message) {
-        if (field.fromOption)
-            return UsageError(message, m_help.command);
-        PrintError(message);
-        return int(ExitFailure);
-    };
-    const std::optional<quint16> version = ParseVersion(fields.version.text);
-    if (!version)
-        return refuse(fields.version, fields.version.named + QStringLiteral(" is not a whole number from 0 to 65535"));
-    const std::optional<quint32> address = ParseStartAddress(fields.address.text);
-    if (!address)
-        return refuse(fields.address, StartAddressRefusal(fields.address.named));
-    request.version = *version;
-    request.startAddress = *address;
-    return std::nullopt;
+    return ReadFieldTexts(fields.version, fields.address, request, m_help.command);
 }
 
 std::optional<int> ConvertCommand::readStampTime(ConversionRequest &request, QString &warning) const

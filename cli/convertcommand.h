@@ -3,6 +3,7 @@
 
 #include "commandparser.h"
 #include "conversion.h"
+#include "fieldtexts.h"
 #include "profilesettings.h"
 #include "sourceoptions.h"
 
@@ -23,13 +24,7 @@ public:
     int run(const QStringList &arguments);
 
 private:
-    // The start address or the version as given, read once all are known.
-    struct FieldText
-    {
-        QString text;
-        QString named;           // where it comes from, for messages: --address "x", or the file and key
-        bool fromOption = false; // typed as an option, not read from the settings file
-    };
+    // The start address and the version as given, read once all are known.
     struct FieldTexts
     {
         FieldText address;
@@ -44,6 +39,7 @@ private:
                                          int index) const;
     std::optional<int> readSourceOptions(ConversionRequest &request, const FieldTexts &fields) const;
     std::optional<int> readOptions(ConversionRequest &request, FieldTexts &fields) const;
+    std::optional<int> refuseUnusedSourceOptions(const ConversionRequest &request) const;
     std::optional<int> readFields(ConversionRequest &request, const FieldTexts &fields) const;
     std::optional<int> readStampTime(ConversionRequest &request, QString &warning) const;
     int convert(ConversionRequest &request, const QString &timeWarning) const;

@@ -131,6 +131,10 @@ std::optional<int> InspectCommand::readChoices(Choices &choices) const
                                                : QStringLiteral("one image at a time, not %1").arg(positional.size()),
                           m_help.command);
     choices.imagePath = positional.constFirst();
+    if (choices.imagePath.isEmpty())
+        return UsageError(QStringLiteral("the image needs a file name (it is empty)"), m_help.command);
+    if (const std::optional<int> status = RefuseEmptyPaths(m_parser, {&m_srecord, &m_intelHex, &m_source}, m_help.command))
+        return status;
     if (const std::optional<int> status = readStandardInputChoices(choices))
         return status;
     const bool recordFiles = m_parser.isSet(m_srecord) || m_parser.isSet(m_intelHex);
@@ -151,7 +155,15 @@ std::optional<int> InspectCommand::readChoices(Choices &choices) const
         if (m_parser.isSet(option) && !m_parser.isSet(m_source))
             return UsageError(QStringLiteral("--%1 needs --source").arg(option.names().constFirst()), m_help.command);
     }
-    return m_sourceOptions.read(m_parser, m_help.command, QString(), choices.sourceFormat, choices.sourceLayout);
+    if (const std::optional<int> status =
+            m_sourceOptions.read(m_parser, m_help.command, QString(), choices.sourceFormat, choices.sourceLayout))
+        return status;
+    // What an addressed source takes would be dropped beside a raw one.
+    const QString source = m_parser.value(m_source);
+    if (m_parser.isSet(m_source) && ChosenSourceFormat(source, choices.sourceFormat) == SourceFormat::Binary)
+        return RefuseForRawSource(m_sourceOptions.addressedOnlyGiven(m_parser), QStringLiteral("source ") + Quoted(source),
+                                  m_help.command);
+    return std::nullopt;
 }
 
 // Only a record file, read once from the start, can come from the standard

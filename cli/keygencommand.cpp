@@ -3,10 +3,14 @@
 #include "clioutput.h"
 #include "messagetext.h"
 #include "newfile.h"
+#include "outputfile.h"
 #include "signature.h"
+#include "streampaths.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <utility>
 
 namespace {
 bool taken(const QString &path)
@@ -47,7 +51,17 @@ int KeygenCommand::run(const QStringList &arguments)
     const QString publicPath = m_parser.value(m_public);
     if (secretPath.isEmpty() || publicPath.isEmpty())
         return UsageError(QStringLiteral("--secret and --public are both needed"), m_help.command);
-    if (QFileInfo(secretPath).absoluteFilePath() == QFileInfo(publicPath).absoluteFilePath())
+    for (const auto &[option, path] : {std::pair(QStringLiteral("--secret"), secretPath),
+                                       std::pair(QStringLiteral("--public"), publicPath)}) {
+        const QString stream = OutputStreamNamed(path);
+        if (!stream.isEmpty())
+            return RefuseStreamPath(option, path, stream,
+                                    QStringLiteral("a key is made as a new file, never written to a stream"),
+                                    m_help.command);
+    }
+    // Any spelling: links, "./", another name of the folder.
+    if (OutputFile::namesSameFile(secretPath, publicPath)
+        || QFileInfo(secretPath).absoluteFilePath() == QFileInfo(publicPath).absoluteFilePath())
         return UsageError(QStringLiteral("--secret and --public name the same file"), m_help.command);
     for (const QString &path : {secretPath, publicPath}) {
         if (taken(path)) {

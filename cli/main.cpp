@@ -5,12 +5,15 @@
 #include "keygencommand.h"
 #include "profilescommand.h"
 #include "releasecommand.h"
+#include "standardstream.h"
 #include "verifycommand.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
 #include <csignal>
+#include <exception>
+#include <new>
 
 namespace {
 // Every message of this program is one line of its own on stderr; Qt's own
@@ -45,21 +48,9 @@ QString overview()
         "\n"
         "Run 'vandrel-cli COMMAND --help' for one command.\n");
 }
-} // namespace
 
-int main(int argc, char *argv[])
+int runCommand(int argc, char *argv[])
 {
-    qInstallMessageHandler(DropQtMessages);
-#ifdef SIGPIPE
-    // A reader that closes its end early (vandrel-cli profiles | head) shows
-    // as a failed write, so the run ends as it decides, its temporary files
-    // removed, and not in the middle of a write.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("vandrel-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(VANDREL_VERSION));
-
     // Before any command reads a path: a name replaced by a look-alike would
     // read or write another file.
     if (const std::optional<QString> problem = UndecodableArgument(argc, argv))
@@ -101,4 +92,33 @@ int main(int argc, char *argv[])
     if (command.isEmpty())
         return UsageError(QStringLiteral("no command given (convert, profiles, inspect, release, verify or keygen)"));
     return UsageError(QStringLiteral("unknown command \"%1\" (convert, profiles, inspect, release, verify or keygen)").arg(command));
+}
+} // namespace
+
+// A fault (an exception: no memory left, a library's error) ends the run
+// with status 1 and a message, after the stack has unwound: every
+// temporary and lock file is removed on the way, where an uncaught
+// exception would abort and leave them.
+int main(int argc, char *argv[])
+{
+    HoldClosedStandardStreams();
+    qInstallMessageHandler(DropQtMessages);
+#ifdef SIGPIPE
+    // A reader that closes its end early (vandrel-cli profiles | head) shows
+    // as a failed write, so the run ends as it decides, its temporary files
+    // removed, and not in the middle of a write.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vandrel-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VANDREL_VERSION));
+
+    try {
+        return runCommand(argc, argv);
+    } catch (const std::bad_alloc &) {
+        PrintError(QStringLiteral("the run stopped on a fault: not enough memory"));
+    } catch (const std::exception &error) {
+        PrintError(QStringLiteral("the run stopped on a fault: %1").arg(QString::fromLocal8Bit(error.what())));
+    }
+    return ExitFailure;
 }

@@ -84,6 +84,8 @@ int ProfilesCommand::run(const QStringList &arguments)
 {
     if (const std::optional<int> status = ParseOptionsOnly(m_parser, m_help, arguments))
         return *status;
+    if (const std::optional<int> status = RefuseEmptyPaths(m_parser, {&m_settings}, m_help.command))
+        return *status;
 
     const QCommandLineOption *pathOptions[] = {&m_sourcePath, &m_imagePath, &m_srecordPath};
     const QCommandLineOption *chosen = nullptr;

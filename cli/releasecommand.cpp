@@ -3,13 +3,16 @@
 #include "calendar.h"
 #include "clioutput.h"
 #include "conversionfields.h"
+#include "fieldtexts.h"
 #include "messagetext.h"
 #include "profilechoice.h"
 #include "profilesettings.h"
 #include "settingswarnings.h"
 #include "signature.h"
 #include "smallfile.h"
+#include "standardstream.h"
 #include "stamptimechoice.h"
+#include "streampaths.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -104,8 +107,12 @@ int ReleaseCommand::run(const QStringList &arguments)
 {
     if (const std::optional<int> status = ParseOptionsOnly(m_parser, m_help, arguments))
         return *status;
-    if (!m_parser.isSet(m_manifest) || m_parser.value(m_manifest).isEmpty())
+    if (!m_parser.isSet(m_manifest))
         return UsageError(QStringLiteral("--manifest is missing"), m_help.command);
+    if (const std::optional<int> status = RefuseEmptyPaths(m_parser, {&m_manifest, &m_sign, &m_settings}, m_help.command))
+        return *status;
+    if (const std::optional<int> status = refuseStreamPaths())
+        return *status;
 
     ReleaseRequest release;
     release.manifestPath = m_parser.value(m_manifest);
@@ -113,6 +120,8 @@ int ReleaseCommand::run(const QStringList &arguments)
     release.toolName = QCoreApplication::applicationName();
     release.toolVersion = QCoreApplication::applicationVersion();
     if (const std::optional<int> status = readProfiles(release))
+        return *status;
+    if (const std::optional<int> status = refuseUnusedSourceOptions(release))
         return *status;
     if (const std::optional<int> status = readSigningKey(release))
         return *status;
@@ -122,6 +131,29 @@ int ReleaseCommand::run(const QStringList &arguments)
         return ExitFailure;
     }
     return ExitSuccess;
+}
+
+// The manifest and its signature are put in place whole, so never onto a
+// stream; a key is a file.
+std::optional<int> ReleaseCommand::refuseStreamPaths() const
+{
+    const QString manifest = m_parser.value(m_manifest);
+    QString stream = OutputStreamNamed(manifest);
+    if (!stream.isEmpty())
+        return RefuseStreamPath(QStringLiteral("--manifest"), manifest, stream,
+                                QStringLiteral("the manifest is written to a file only: it is put in place whole "
+                                               "with the release, or the previous file stays"),
+                                m_help.command);
+    if (!m_parser.isSet(m_sign))
+        return std::nullopt;
+    const QString signature = SignatureFileName(manifest);
+    stream = StandardStreamOf(signature);
+    if (!stream.isEmpty())
+        return UsageError(QStringLiteral("--sign: the signature %1 beside the manifest names %2; the signature is "
+                                         "written to a file only, put in place whole with the release")
+                              .arg(Quoted(signature), stream),
+                          m_help.command);
+    return std::nullopt;
 }
 
 std::optional<int> ReleaseCommand::readProfiles(ReleaseRequest &release) const
@@ -136,13 +168,15 @@ std::optional<int> ReleaseCommand::readProfiles(ReleaseRequest &release) const
     ConversionRequest common;
     if (const std::optional<int> status = readRequestOptions(common, settings.fill()))
         return status;
-    const QString address = m_parser.isSet(m_address) ? m_parser.value(m_address) : settings.startAddress();
-    const QString version = m_parser.isSet(m_version) ? m_parser.value(m_version) : settings.version();
-    const ConversionResult fields = ReadConversionFields(version, address, common);
-    if (!fields.succeeded()) {
-        PrintError(fields.detail);
-        return ExitFailure;
-    }
+    const QString &settingsFile = release.settingsPath;
+    const FieldText address = m_parser.isSet(m_address)
+        ? OptionFieldText(QStringLiteral("--address"), m_parser.value(m_address))
+        : SettingsFieldText(settingsFile, QStringLiteral("Addr"), settings.startAddress());
+    const FieldText version = m_parser.isSet(m_version)
+        ? OptionFieldText(QStringLiteral("--image-version"), m_parser.value(m_version))
+        : SettingsFieldText(settingsFile, QStringLiteral("Ver"), settings.version());
+    if (const std::optional<int> status = ReadFieldTexts(version, address, common, m_help.command))
+        return status;
     for (const int index : std::as_const(indexes)) {
         WarnOfValueTraps(settings, release.settingsPath, index);
         const ProfilePaths paths = settings.paths(index);
@@ -155,6 +189,24 @@ std::optional<int> ReleaseCommand::readProfiles(ReleaseRequest &release) const
         release.profiles.push_back({index, settings.deviceName(index), request});
     }
     return std::nullopt;
+}
+
+// An option for addressed sources serves a release as long as one profile
+// has one; when every source is raw it would be dropped, so it is refused.
+std::optional<int> ReleaseCommand::refuseUnusedSourceOptions(const ReleaseRequest &release) const
+{
+    const QStringList given = m_sourceOptions.addressedOnlyGiven(m_parser, &m_relocate);
+    if (given.isEmpty())
+        return std::nullopt;
+    for (const ReleaseProfile &profile : release.profiles) {
+        const ConversionRequest &request = profile.request;
+        if (ChosenSourceFormat(request.sourcePath, request.source.format) != SourceFormat::Binary)
+            return std::nullopt;
+    }
+    const QString what = release.profiles.size() == 1
+        ? QStringLiteral("the source image %1 of the profile released").arg(Quoted(release.profiles.front().request.sourcePath))
+        : QStringLiteral("the source image of every profile released");
+    return RefuseForRawSource(given, what, m_help.command);
 }
 
 std::optional<int> ReleaseCommand::chooseProfiles(const ProfileSettings &settings, QVector<int> &indexes) const
@@ -221,5 +273,6 @@ std::optional<int> ReleaseCommand::readSigningKey(ReleaseRequest &release) const
         return ExitFailure;
     }
     release.signingKey = key;
+    release.signingKeyPath = path;
     return std::nullopt;
 }

@@ -25,7 +25,9 @@ public:
 
 private:
     // The steps of a run; each returns the exit status when the run ends there.
+    std::optional<int> refuseStreamPaths() const;
     std::optional<int> readProfiles(ReleaseRequest &release) const;
+    std::optional<int> refuseUnusedSourceOptions(const ReleaseRequest &release) const;
     std::optional<int> chooseProfiles(const ProfileSettings &settings, QVector<int> &indexes) const;
     std::optional<int> readRequestOptions(ConversionRequest &request, const QString &settingsFill) const;
     std::optional<int> readSigningKey(ReleaseRequest &release) const;

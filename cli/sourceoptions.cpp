@@ -1,7 +1,11 @@
 #include "sourceoptions.h"
 
 #include "clioutput.h"
+#include "commandparser.h"
+#include "regularfile.h"
 #include "sourcefields.h"
+
+#include <QFile>
 
 SourceOptionSet::SourceOptionSet()
     : m_format(QStringLiteral("source-format"),
@@ -76,4 +80,33 @@ std::optional<int> SourceOptionSet::read(const QCommandLineParser &parser, const
                               command);
     }
     return std::nullopt;
+}
+
+QStringList SourceOptionSet::addressedOnlyGiven(const QCommandLineParser &parser,
+                                                const QCommandLineOption *relocate) const
+{
+    QStringList given;
+    for (const QCommandLineOption *option : {&m_fill, &m_maxSize, &m_crop, relocate}) {
+        if (option && parser.isSet(*option))
+            given << OptionText(option->names().constFirst());
+    }
+    return given;
+}
+
+std::optional<SourceFormat> ChosenSourceFormat(const QString &path, SourceFormat forced)
+{
+    QFile file;
+    if (!OpenRegularFile(file, path).isEmpty())
+        return std::nullopt;
+    return ChooseSourceFormat(path, &file, forced).format;
+}
+
+std::optional<int> RefuseForRawSource(const QStringList &given, const QString &what, const QString &command)
+{
+    if (given.isEmpty())
+        return std::nullopt;
+    return UsageError(QStringLiteral("%1 applies to an ELF, Intel HEX or S-record source only, and %2 is read as a "
+                                     "raw binary")
+                          .arg(given.join(QStringLiteral(", ")), what),
+                      command);
 }

@@ -30,11 +30,26 @@ public:
     // --relocate, which convert and release take beside the others.
     static QCommandLineOption relocateOption();
 
+    // The options given on the command line that only an addressed source
+    // takes (--fill, --max-size, --crop, and relocate when it is given), as
+    // typed. A settings file's Fill is not among them: it serves every
+    // profile, raw or not.
+    QStringList addressedOnlyGiven(const QCommandLineParser &parser, const QCommandLineOption *relocate = nullptr) const;
+
 private:
     QCommandLineOption m_format;
     QCommandLineOption m_fill;
     QCommandLineOption m_maxSize;
     QCommandLineOption m_crop;
 };
+
+// The format a source is read in, chosen as the conversion chooses it;
+// none when it cannot be opened (the conversion then says why).
+std::optional<SourceFormat> ChosenSourceFormat(const QString &path, SourceFormat forced);
+
+// An option given for an addressed source beside a raw one would be
+// dropped without a word: a usage error naming it, or nothing when none was
+// given. what names the raw source(s), e.g. source image "app.bin".
+std::optional<int> RefuseForRawSource(const QStringList &given, const QString &what, const QString &command);
 
 #endif

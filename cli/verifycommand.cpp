@@ -1,6 +1,7 @@
 #include "verifycommand.h"
 
 #include "clioutput.h"
+#include "messagetext.h"
 #include "orderedjson.h"
 #include "releaseverification.h"
 
@@ -83,35 +84,44 @@ int VerifyCommand::run(const QStringList &arguments)
     if (positional.isEmpty())
         return UsageError(QStringLiteral("no manifest given"), m_help.command);
     if (positional.size() > 1)
-        return UsageError(QStringLiteral("unexpected argument \"%1\"").arg(positional.at(1)), m_help.command);
-    if (m_parser.isSet(m_publicKey) && m_parser.value(m_publicKey).isEmpty())
-        return UsageError(QStringLiteral("--public-key is empty"), m_help.command);
+        return UsageError(QStringLiteral("unexpected argument %1").arg(Quoted(positional.at(1))), m_help.command);
+    if (positional.constFirst().isEmpty())
+        return UsageError(QStringLiteral("the manifest needs a file name (it is empty)"), m_help.command);
+    if (const std::optional<int> status = RefuseEmptyPaths(m_parser, {&m_publicKey}, m_help.command))
+        return *status;
 
     VerificationRequest request;
     request.manifestPath = positional.constFirst();
     request.publicKeyPath = m_parser.value(m_publicKey);
     request.requireSources = m_parser.isSet(m_requireSources);
     const ReleaseVerification verification = VerifyRelease(request);
+    // With --json every verdict is a document, this one too.
+    if (m_parser.isSet(m_json))
+        return printJson(request.manifestPath, verification);
     if (!verification.error.isEmpty()) {
         PrintError(verification.error);
         return ExitFailure;
     }
-    return m_parser.isSet(m_json) ? printJson(request.manifestPath, verification)
-                                  : printText(request.manifestPath, verification);
+    return printText(request.manifestPath, verification);
 }
 
+// One line per file; a path or reason, which the manifest gives, is shown
+// escaped so that it can neither forge a line nor reach the terminal.
 int VerifyCommand::printText(const QString &manifestPath, const ReleaseVerification &verification) const
 {
     QTextStream &out = StandardOutput();
     for (const VerifiedFile &file : verification.files) {
-        out << file.path << ": " << verdictText(file.verdict);
+        out << Escaped(file.path) << ": " << verdictText(file.verdict);
         if (!file.reason.isEmpty())
-            out << ": " << file.reason;
+            out << ": " << Escaped(file.reason);
         out << '\n';
     }
     if (!verification.manifestError.isEmpty())
-        out << manifestPath << ": FAILED: the manifest " << verification.manifestError << '\n';
-    out.flush();
+        out << Escaped(manifestPath) << ": FAILED: the manifest " << Escaped(verification.manifestError) << '\n';
+    // The verdicts are the product: lost ones fail the run, as every report's do.
+    const int written = FinishStandardOutput();
+    if (written != ExitSuccess)
+        return written;
     const int failed = failedCount(verification);
     if (failed == 0)
         return ExitSuccess;
@@ -138,11 +148,14 @@ int VerifyCommand::printJson(const QString &manifestPath, const ReleaseVerificat
     if (!verification.manifestError.isEmpty())
         document.add(QStringLiteral("manifestError"),
                      OrderedJson::string(QStringLiteral("the manifest ") + verification.manifestError));
+    // The check could not be made at all (a public key that cannot be read).
+    if (!verification.error.isEmpty())
+        document.add(QStringLiteral("error"), OrderedJson::string(verification.error));
     document.add(QStringLiteral("files"), files);
-    QString error;
-    if (!WriteStandardOutput(document.toJson(), &error)) {
-        PrintError(QStringLiteral("the verdicts could not be written: %1").arg(error));
-        return ExitFailure;
-    }
+    const int written = PrintJsonDocument(document.toJson());
+    if (written != ExitSuccess)
+        return written;
+    if (!verification.error.isEmpty())
+        PrintError(verification.error);
     return verification.passed() ? ExitSuccess : ExitFailure;
 }

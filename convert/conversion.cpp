@@ -182,7 +182,8 @@ ConversionResult ConversionRun::placeSource()
     if (m_format.format == SourceFormat::Binary)
         return ConversionResult{};
     m_layout = std::make_unique<SourceLayout>(m_format.format, m_request.source.layout);
-    if (!m_layout->read(&m_source))
+    // A cancel is heard while the source is read and placed, not only once outputs are written.
+    if (!m_layout->read(&m_source, [this]() { return !stopIfCancelled().succeeded(); }))
         return layoutRefusal(m_format);
     ConversionResult result = sourceUnchanged();
     if (result.succeeded())
@@ -209,6 +210,8 @@ ConversionResult ConversionRun::layoutRefusal(const SourceFormatChoice &format) 
         return failure(ConversionStatus::SourceFormatInvalid, QStringLiteral("%1 (%2): %3").arg(source, title, cause));
     case SourceLayoutFault::Overlap:
         return failure(ConversionStatus::SourceOverlap, QStringLiteral("%1: %2").arg(source, cause));
+    case SourceLayoutFault::Stopped:
+        return cancelled();
     case SourceLayoutFault::TooLarge:
     case SourceLayoutFault::OutOfRange:
     case SourceLayoutFault::None:

@@ -62,6 +62,7 @@ enum class ConversionStatus {
     SourceOverlap,         // it gives bytes twice with different values
     FillInvalid,           // the fill byte is not a byte in hexadecimal
     Cancelled, // stopped on request before anything was put in place
+    Fault,     // the run stopped on a fault of its own (no memory left, a library's exception)
 };
 
 // What an addressed source gave, for the summary.

@@ -58,6 +58,9 @@ struct ConversionSet
     // Files that go with the set: removed when it is put in place, kept
     // when it is not (a signature that no longer fits).
     std::vector<SetFile> removed;
+    // Files the caller read for the set besides the members' sources and
+    // settings (a signing key): never written, replaced or removed by it.
+    std::vector<SetFile> read;
     RenameFunction rename; // the system's when empty
 };
 
@@ -69,8 +72,9 @@ struct ConversionSetResult
 };
 
 // Runs the set. Two members writing one file, a member writing a file that
-// another reads (its source, the settings) or an added file that one reads
-// or writes is refused before anything is written. A set that is refused,
+// another reads (its source, the settings), an added or removed file that
+// one reads or writes, or any written file that is a read one is refused
+// before anything is written. A set that is refused,
 // fails or is interrupted before it is in place changes no file.
 ConversionSetResult RunConversionSet(const ConversionSet &set);
 

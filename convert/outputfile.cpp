@@ -2,6 +2,7 @@
 
 #include "platformfile.h"
 #include "regularfile.h"
+#include "standardstream.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -68,18 +69,34 @@ QString OutputFile::unusedTemporaryName(const QString &target)
     return QString();
 }
 
-bool OutputFile::isTemporaryName(const QString &fileName, const QString &targetName)
+QString OutputFile::temporaryTargetName(const QString &fileName)
 {
-    const QString head = QLatin1Char('.') + targetName + QLatin1Char('.');
-    if (fileName.size() != head.size() + RandomPartLength + TemporarySuffix.size()
-        || !fileName.startsWith(head, FileNameCase) || !fileName.endsWith(TemporarySuffix, FileNameCase))
-        return false;
-    const QString random = fileName.mid(head.size(), RandomPartLength);
+    const int nameLength = fileName.size() - 1 - 1 - RandomPartLength - TemporarySuffix.size();
+    if (nameLength <= 0 || !fileName.startsWith(QLatin1Char('.')) || !fileName.endsWith(TemporarySuffix, FileNameCase)
+        || fileName.at(1 + nameLength) != QLatin1Char('.'))
+        return QString();
+    const QString random = fileName.mid(2 + nameLength, RandomPartLength);
     for (const QChar c : random) {
         if (!QByteArray(TemporaryLetters).contains(char(c.toLatin1())) || c.unicode() > 0x7F)
-            return false;
+            return QString();
     }
-    return true;
+    return fileName.mid(1, nameLength);
+}
+
+bool OutputFile::isTemporaryName(const QString &fileName, const QString &targetName)
+{
+    const QString name = temporaryTargetName(fileName);
+    return !name.isEmpty() && name.compare(targetName, FileNameCase) == 0;
+}
+
+bool OutputFile::namesSameFile(const QString &a, const QString &b)
+{
+    const FileIdentity first = FileIdentity::ofPath(a);
+    const FileIdentity second = FileIdentity::ofPath(b);
+    if (first.isValid() || second.isValid())
+        return first == second;
+    const QString firstKey = keyOf(a);
+    return !firstKey.isEmpty() && firstKey.compare(keyOf(b), FileNameCase) == 0;
 }
 
 QString OutputFile::keyOf(const QString &path)
@@ -95,6 +112,12 @@ QString OutputFile::check()
 {
     if (m_path.isEmpty())
         return QStringLiteral("no path given");
+    // Before anything is followed or locked: a stream's target, even an
+    // ordinary file behind a redirection, is not this run's to replace.
+    const QString stream = StandardStreamOf(m_path);
+    if (!stream.isEmpty())
+        return QStringLiteral("names %1, which can only be written into, never replaced by a complete file")
+            .arg(stream);
     // What the path names now, links and all: /dev/stdout or /proc/self/fd/1
     // lead through a link that names no file (pipe:[...]) to a pipe, which
     // cannot be replaced, only written into.

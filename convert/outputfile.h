@@ -33,7 +33,8 @@ public:
     static QString keyOf(const QString &path);
 
     // Follows links and checks that the target can be replaced: it is a
-    // regular file the user may write, or absent in an existing folder.
+    // regular file the user may write, or absent in an existing folder, and
+    // never one of the program's standard streams (see StandardStreamOf).
     QString check();
 
     // The key of the target (check() first).
@@ -69,6 +70,13 @@ public:
     static QString unusedTemporaryName(const QString &target);
     // Whether fileName has the form of a temporary name of targetName.
     static bool isTemporaryName(const QString &fileName, const QString &targetName);
+    // The target name whose temporary name fileName has the form of, or an
+    // empty text.
+    static QString temporaryTargetName(const QString &fileName);
+
+    // Whether two paths name one file, made or not: by identity when either
+    // exists, else by key (see keyOf).
+    static bool namesSameFile(const QString &a, const QString &b);
 
     // What the file of that key (see keyOf) and identity is to this output
     // when the run makes, renames or removes it: "lock file", "temporary

@@ -4,7 +4,12 @@
 #include "interruptcleanup.h"
 #include "messagetext.h"
 #include "outputfile.h"
+#include "outputlock.h"
 
+#include <QFileInfo>
+#include <QHash>
+
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,6 +38,12 @@ Claim claimOf(const QString &what, const QString &path, const QString &owner, bo
     if (!owner.isEmpty())
         description += QStringLiteral(" of ") + owner;
     return Claim{description, OutputFile::keyOf(path), FileIdentity::ofPath(path), written};
+}
+
+// Keys as file names compare on this system.
+QString folded(const QString &key)
+{
+    return FileNameCase == Qt::CaseInsensitive ? key.toCaseFolded() : key;
 }
 
 bool sameFile(const Claim &a, const Claim &b)
@@ -67,6 +78,9 @@ void addMemberClaims(const ConversionSetMember &member, std::vector<Claim> &clai
 std::vector<Claim> claimsOf(const ConversionSet &set)
 {
     std::vector<Claim> claims;
+    // First, so that a refusal names what would be written over them.
+    for (const SetFile &file : set.read)
+        claims.push_back(claimOf(file.what, file.path, QString(), false));
     for (const ConversionSetMember &member : set.members)
         addMemberClaims(member, claims);
     for (const std::vector<SetFile> *files : {&set.added, &set.removed}) {
@@ -74,6 +88,43 @@ std::vector<Claim> claimsOf(const ConversionSet &set)
             claims.push_back(claimOf(file.what, file.path, QString(), true));
     }
     return claims;
+}
+
+// The names the set makes, renames or removes beside each written file
+// (its lock, its temporary names; see OutputFile::reservationOf) are its
+// own: no file it reads or writes may be one of them, or the lock released
+// after success would take it. Looked up by key, so that a set of a
+// thousand profiles costs no more than its own claims.
+QString reservedNameCollision(const std::vector<Claim> &claims)
+{
+    QHash<QString, const Claim *> lockOwners;
+    QHash<QString, const Claim *> writtenKeys;
+    std::vector<std::pair<FileIdentity, const Claim *>> lockFiles;
+    for (const Claim &claim : claims) {
+        if (!claim.written || claim.key.isEmpty())
+            continue;
+        const QString lock = OutputLock::pathFor(claim.key);
+        lockOwners.insert(folded(lock), &claim);
+        writtenKeys.insert(folded(claim.key), &claim);
+        const FileIdentity identity = FileIdentity::ofPath(lock);
+        if (identity.isValid())
+            lockFiles.emplace_back(identity, &claim);
+    }
+    for (const Claim &claim : claims) {
+        if (claim.key.isEmpty())
+            continue;
+        const Claim *owner = lockOwners.value(folded(claim.key));
+        for (auto lock = lockFiles.cbegin(); !owner && claim.identity.isValid() && lock != lockFiles.cend(); ++lock)
+            owner = lock->first == claim.identity ? lock->second : nullptr;
+        if (owner)
+            return QStringLiteral("%1 is the lock file of %2").arg(claim.description, owner->description);
+        const QFileInfo name(claim.key);
+        const QString target = OutputFile::temporaryTargetName(name.fileName());
+        owner = target.isEmpty() ? nullptr : writtenKeys.value(folded(name.path() + QLatin1Char('/') + target));
+        if (owner)
+            return QStringLiteral("%1 is a temporary file of %2").arg(claim.description, owner->description);
+    }
+    return QString();
 }
 } // namespace
 
@@ -86,7 +137,7 @@ QString SetCollision(const ConversionSet &set)
                 return QStringLiteral("%1 is also the %2").arg(later->description, earlier->description);
         }
     }
-    return QString();
+    return reservedNameCollision(claims);
 }
 
 QString SetCleanupRoom(const ConversionSet &set)

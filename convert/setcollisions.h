@@ -6,8 +6,10 @@
 #include <QString>
 
 // Files of a set that must be told apart before anything is written: no
-// file may be written twice, nor be one that a member reads (its source,
-// its settings file). Returns an empty text, or the refusal naming both.
+// file may be written twice, nor be one that the set reads (a member's
+// source or settings file, the set's own read files such as a signing key),
+// nor be a lock or temporary name of a written file. Returns an empty text,
+// or the refusal naming both.
 QString SetCollision(const ConversionSet &set);
 
 // Whether the interrupt clean-up can hold every temporary, lock and backup

@@ -56,6 +56,14 @@ FileIdentity identityOfStatus(const struct stat &status)
     return FileIdentity(quint64(status.st_dev), quint64(status.st_ino));
 }
 
+FileIdentity identityOfDescriptor(int descriptor)
+{
+    struct stat status;
+    if (descriptor < 0 || fstat(descriptor, &status) != 0)
+        return FileIdentity();
+    return identityOfStatus(status);
+}
+
 #endif
 
 } // namespace
@@ -68,6 +76,17 @@ FileIdentity FileIdentity::ofOpenFile(const QFileDevice &file)
     if (descriptor < 0)
         return FileIdentity();
     return identityOfHandle(reinterpret_cast<HANDLE>(_get_osfhandle(descriptor)));
+}
+
+// The handles themselves: a window program has no C runtime descriptors
+// behind them to ask.
+FileIdentity FileIdentity::ofStandardStream(int stream)
+{
+    const DWORD which[] = {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE, STD_ERROR_HANDLE};
+    if (stream < 0 || stream > 2)
+        return FileIdentity();
+    const HANDLE handle = GetStdHandle(which[stream]);
+    return handle ? identityOfHandle(handle) : FileIdentity();
 }
 
 FileIdentity FileIdentity::ofPath(const QString &path)
@@ -91,11 +110,12 @@ FileIdentity FileIdentity::ofPath(const QString &path)
 
 FileIdentity FileIdentity::ofOpenFile(const QFileDevice &file)
 {
-    struct stat status;
-    const int descriptor = file.handle();
-    if (descriptor < 0 || fstat(descriptor, &status) != 0)
-        return FileIdentity();
-    return identityOfStatus(status);
+    return identityOfDescriptor(file.handle());
+}
+
+FileIdentity FileIdentity::ofStandardStream(int stream)
+{
+    return stream >= 0 && stream <= 2 ? identityOfDescriptor(stream) : FileIdentity();
 }
 
 // stat() gives what fstat() on the opened path would, without opening it:

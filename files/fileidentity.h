@@ -20,6 +20,10 @@ public:
     // The file behind an open QFile (or QSaveFile's temporary file).
     static FileIdentity ofOpenFile(const QFileDevice &file);
 
+    // The file behind standard stream 0 (input), 1 (output) or 2 (error);
+    // invalid when it is closed or no file (a console).
+    static FileIdentity ofStandardStream(int stream);
+
     // The existing file that path names, following links. Opens nothing for
     // writing, never blocks (FIFOs, devices) and changes nothing. Invalid when
     // the path names nothing that can be reached.

@@ -71,8 +71,8 @@ private:
     IntelHexLayoutCheck m_layout;
     std::array<qint64, TypeCount> m_types = {};
     std::optional<qint64> m_endLine;
-    quint32 m_base = 0;       // from the last type 02 or 04 record
-    bool m_segmented = false; // the last was a type 02 record
+    quint32 m_base = 0;        // from the last type 02 or 04 record
+    qint64 m_segmentLine = 0;  // of the last type 02 record, when it was the last of the two
 };
 
 bool IntelHexReader::use(const RecordLine &line, const IntelHexRecord &record)
@@ -86,11 +86,11 @@ bool IntelHexReader::use(const RecordLine &line, const IntelHexRecord &record)
         break;
     case ExtendedSegmentAddress:
         m_base = BigEndianValue(record) << 4;
-        m_segmented = true;
+        m_segmentLine = line.number;
         break;
     case ExtendedLinearAddress:
         m_base = BigEndianValue(record) << 16;
-        m_segmented = false;
+        m_segmentLine = 0;
         break;
     default: // the start addresses
         startAddress(record);
@@ -101,13 +101,17 @@ bool IntelHexReader::use(const RecordLine &line, const IntelHexRecord &record)
 
 bool IntelHexReader::placeData(qint64 lineNumber, const IntelHexRecord &record)
 {
+    // The same rule as a source's reading: ambiguous, so the reading stops.
+    if (m_segmentLine > 0) {
+        const QString crossing = IntelHexSegmentCrossing(record, m_segmentLine);
+        if (!crossing.isEmpty()) {
+            m_reading.stop(lineNumber, crossing);
+            return true;
+        }
+    }
     const quint32 start = m_base + record.offset; // wraps at 4 GiB
     m_reading.countDataRecord(start, record.count);
-    // After a type 02 record, offsets wrap within the 64 KiB segment.
-    const int first = m_segmented ? int(std::min<quint32>(quint32(record.count), SegmentSize - record.offset))
-                                  : record.count;
-    return m_reading.place(lineNumber, start, record.data.data(), first)
-           && m_reading.place(lineNumber, m_base, record.data.data() + first, record.count - first);
+    return m_reading.place(lineNumber, start, record.data.data(), record.count);
 }
 
 void IntelHexReader::startAddress(const IntelHexRecord &record)

@@ -28,8 +28,9 @@ inline QString Data() { return QStringLiteral("hex-data"); }
 // any order, extended segment (02) and linear (04) address records, start
 // addresses (03, 05), the end-of-file record (01), which must be the last;
 // hex digits of either case, LF or CR LF line ends, empty lines skipped. A
-// data record's bytes wrap within its 64 KiB segment after a type 02 record
-// and at 4 GiB otherwise. Image offset k is expected at imageAddress + k;
+// data record's bytes wrap at 4 GiB; after a type 02 record, one that would
+// cross its segment's end stops the reading as ambiguous, as a source's
+// reading refuses it (see IntelHexSegmentCrossing). Image offset k is expected at imageAddress + k;
 // without an address, at the lowest data address. The image must be readable
 // at any offset. The layout check (hex-lines) counts only when strictLayout
 // is set.

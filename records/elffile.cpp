@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -51,6 +52,16 @@ constexpr int Type = 16;
 
 constexpr qint64 ChunkSize = 64 * 1024;
 constexpr int MaxNameLength = 256;
+// More section headers than any linked program has; the table is held whole.
+constexpr quint64 MaxSectionCount = 1 << 20;
+// Each allocated section is laid against the PT_LOAD segments to find its
+// load address: more pairs than this are refused rather than compared.
+constexpr quint64 MaxPlacementChecks = 1 << 24;
+// Headers read between two looks at a stop request.
+constexpr quint64 StopCheckInterval = 1024;
+// Headers and names are read through a window of the file this large, not
+// one read per entry.
+constexpr quint64 WindowSize = 64 * 1024;
 
 // Fields of one header read in the file's byte order.
 class Fields
@@ -95,7 +106,10 @@ struct Section
 class ElfReader
 {
 public:
-    explicit ElfReader(QIODevice *device) : m_device(device), m_fileSize(quint64(device->size())) {}
+    ElfReader(QIODevice *device, const SourceStopRequest &stopRequested)
+        : m_device(device), m_fileSize(quint64(device->size())), m_stopRequested(stopRequested)
+    {
+    }
     ElfLoadLayout read();
 
 private:
@@ -126,13 +140,25 @@ private:
         m_layout.fault = fault;
         return false;
     }
+    // Asked every so many headers; true (and the layout marked stopped) once a stop is requested.
+    bool stopRequestedAt(quint64 index)
+    {
+        if (index % StopCheckInterval != 0 || !m_stopRequested || !m_stopRequested())
+            return false;
+        m_layout.stopped = true;
+        fail(QStringLiteral("stopped on request"));
+        return true;
+    }
 
     QIODevice *m_device;
     quint64 m_fileSize;
+    SourceStopRequest m_stopRequested;
     ElfLoadLayout m_layout;
     const ElfClassLayout *m_class = &Layout32;
     bool m_bigEndian = false;
     std::vector<quint8> m_buffer;
+    std::vector<quint8> m_window; // the file's bytes from m_windowStart on, as last read
+    quint64 m_windowStart = 0;
     quint64 m_programOffset = 0, m_programCount = 0, m_programEntrySize = 0;
     quint64 m_sectionOffset = 0, m_sectionCount = 0, m_sectionEntrySize = 0, m_nameIndex = 0;
     std::vector<Segment> m_segments;
@@ -144,7 +170,21 @@ bool ElfReader::readAt(quint64 offset, int size, std::vector<quint8> &bytes)
     bytes.resize(size_t(size));
     if (offset > m_fileSize || quint64(size) > m_fileSize - offset)
         return false;
-    return m_device->seek(qint64(offset)) && m_device->read(reinterpret_cast<char *>(bytes.data()), size) == size;
+    const bool inWindow = offset >= m_windowStart && offset - m_windowStart <= m_window.size()
+                          && quint64(size) <= m_window.size() - (offset - m_windowStart);
+    if (!inWindow) {
+        const quint64 length = std::min(std::max<quint64>(quint64(size), WindowSize), m_fileSize - offset);
+        m_window.resize(size_t(length));
+        m_windowStart = offset;
+        if (!m_device->seek(qint64(offset))
+            || m_device->read(reinterpret_cast<char *>(m_window.data()), qint64(length)) != qint64(length)) {
+            m_window.clear();
+            return false;
+        }
+    }
+    const auto from = m_window.cbegin() + std::ptrdiff_t(offset - m_windowStart);
+    std::copy(from, from + size, bytes.begin());
+    return true;
 }
 
 bool ElfReader::readIdent()
@@ -202,7 +242,8 @@ bool ElfReader::tableFits(quint64 offset, quint64 count, quint64 entrySize, int 
                         .arg(QLatin1String(what))
                         .arg(entrySize)
                         .arg(needed));
-    if (offset > m_fileSize || count * entrySize > m_fileSize - offset)
+    // Divided, not multiplied: a count from the file times the entry size can wrap.
+    if (offset > m_fileSize || count > (m_fileSize - offset) / entrySize)
         return fail(QStringLiteral("the %1 table (%2 entries at offset 0x%3) runs past the end of the file (%4 bytes)")
                         .arg(QLatin1String(what))
                         .arg(count)
@@ -217,6 +258,8 @@ bool ElfReader::readSegments()
     if (!tableFits(m_programOffset, m_programCount, m_programEntrySize, c.programSize, "program header"))
         return false;
     for (quint64 i = 0; i < m_programCount; ++i) {
+        if (stopRequestedAt(i))
+            return false;
         if (!readAt(m_programOffset + i * m_programEntrySize, c.programSize, m_buffer))
             return fail(m_device->errorString());
         const Fields entry(m_buffer, m_bigEndian, c.wordSize);
@@ -226,6 +269,13 @@ bool ElfReader::readSegments()
                               entry.wide(c.pVirtual), entry.wide(c.pMemorySize)};
         if (!insideFile(QStringLiteral("segment %1").arg(i), segment.offset, segment.fileSize))
             return false;
+        // A loader maps p_memsz bytes: file bytes beyond them would land nowhere.
+        if (segment.fileSize > segment.memorySize)
+            return fail(QStringLiteral("segment %1 has %2 bytes in the file but only %3 in memory (p_filesz is above "
+                                       "p_memsz)")
+                            .arg(i)
+                            .arg(segment.fileSize)
+                            .arg(segment.memorySize));
         m_segments.push_back(segment);
     }
     return true;
@@ -261,9 +311,11 @@ bool ElfReader::readSections()
     }
     if (!tableFits(m_sectionOffset, m_sectionCount, m_sectionEntrySize, c.sectionSize, "section header"))
         return false;
+    if (m_sectionCount > MaxSectionCount)
+        return fail(QStringLiteral("more than %1 section headers (%2) are not read").arg(MaxSectionCount).arg(m_sectionCount));
     m_sections.resize(size_t(m_sectionCount));
     for (quint64 i = 0; i < m_sectionCount; ++i) {
-        if (!readSectionHeader(i, m_sections[size_t(i)]))
+        if (stopRequestedAt(i) || !readSectionHeader(i, m_sections[size_t(i)]))
             return false;
     }
     return true;
@@ -275,7 +327,7 @@ QString ElfReader::sectionName(const Section &section, quint64 index)
     if (m_nameIndex >= m_sections.size() || m_sections[size_t(m_nameIndex)].type == Elf::SectionNoBits)
         return fallback;
     const Section &names = m_sections[size_t(m_nameIndex)];
-    if (section.name >= names.size)
+    if (section.name >= names.size || names.offset > m_fileSize || section.name > m_fileSize - names.offset)
         return fallback;
     const quint64 length = std::min<quint64>(MaxNameLength, names.size - section.name);
     if (!readAt(names.offset + section.name, int(length), m_buffer))
@@ -286,10 +338,10 @@ QString ElfReader::sectionName(const Section &section, quint64 index)
     return name.isEmpty() ? fallback : QStringLiteral("section ") + name;
 }
 
-// The load address of a section: through the PT_LOAD segment that holds its
-// bytes (one whose memory also holds its run address first), else its own
-// address.
-quint64 LoadAddress(const Section &section, const std::vector<Segment> &segments)
+// The PT_LOAD segment through which a section is loaded: one that holds its
+// bytes and whose memory also holds its run address first, else the first
+// that holds its bytes; none when no segment holds them.
+const Segment *LoadingSegment(const Section &section, const std::vector<Segment> &segments)
 {
     const Segment *holder = nullptr;
     for (const Segment &segment : segments) {
@@ -305,20 +357,61 @@ quint64 LoadAddress(const Section &section, const std::vector<Segment> &segments
         if (holdsRun)
             break;
     }
-    return holder ? holder->physical + (section.offset - holder->offset) : section.address;
+    return holder;
+}
+
+// The segments a section may be loaded through, each kept once: a segment
+// equal to an earlier one is never the first to hold a section.
+std::vector<Segment> DistinctSegments(const std::vector<Segment> &segments)
+{
+    const auto fields = [](const Segment &s) {
+        return std::make_tuple(s.offset, s.fileSize, s.physical, s.virtualAddress, s.memorySize);
+    };
+    std::vector<size_t> order(segments.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return fields(segments[a]) < fields(segments[b]); });
+    std::vector<bool> kept(segments.size(), false);
+    for (size_t i = 0; i < order.size(); ++i)
+        kept[order[i]] = i == 0 || fields(segments[order[i]]) != fields(segments[order[i - 1]]);
+    std::vector<Segment> distinct;
+    for (size_t i = 0; i < segments.size(); ++i) {
+        if (kept[i])
+            distinct.push_back(segments[i]);
+    }
+    return distinct;
 }
 
 bool ElfReader::placeSections()
 {
+    const std::vector<Segment> segments = DistinctSegments(m_segments);
+    quint64 checks = 0;
     for (quint64 i = 0; i < m_sections.size(); ++i) {
         const Section &section = m_sections[size_t(i)];
         if (!(section.flags & Elf::SectionAlloc) || section.type == Elf::SectionNoBits || section.size == 0
             || section.type == 0)
             continue;
+        if (stopRequestedAt(i))
+            return false;
+        checks += segments.size();
+        if (checks > MaxPlacementChecks)
+            return fail(QStringLiteral("its %1 PT_LOAD segments and %2 section headers are more than are placed "
+                                       "(at most %3 section and segment pairs)")
+                            .arg(segments.size())
+                            .arg(m_sections.size())
+                            .arg(MaxPlacementChecks));
         const QString name = sectionName(section, i);
         if (!insideFile(name, section.offset, section.size))
             return false;
-        m_layout.pieces.push_back({LoadAddress(section, m_segments), section.offset, section.size, name});
+        quint64 address = section.address;
+        if (const Segment *holder = LoadingSegment(section, segments)) {
+            const quint64 offsetInSegment = section.offset - holder->offset;
+            if (offsetInSegment > ~quint64(0) - holder->physical)
+                return fail(QStringLiteral("%1 is loaded past the end of the address space").arg(name));
+            address = holder->physical + offsetInSegment;
+        }
+        m_layout.pieces.push_back({address, section.offset, section.size, name});
     }
     return true;
 }
@@ -347,15 +440,16 @@ ElfLoadLayout ElfReader::read()
 }
 } // namespace
 
-ElfLoadLayout ReadElfLayout(QIODevice *device)
+ElfLoadLayout ReadElfLayout(QIODevice *device, const SourceStopRequest &stopRequested)
 {
-    return ElfReader(device).read();
+    return ElfReader(device, stopRequested).read();
 }
 
-SourceReading ReadElfSource(QIODevice *device, const SourcePieceSink &sink)
+SourceReading ReadElfSource(QIODevice *device, const SourcePieceSink &sink, const SourceStopRequest &stopRequested)
 {
     SourceReading reading;
-    const ElfLoadLayout layout = ReadElfLayout(device);
+    const ElfLoadLayout layout = ReadElfLayout(device, stopRequested);
+    reading.stopped = layout.stopped;
     reading.fault = layout.fault;
     if (!reading.fault.isEmpty())
         return reading;

@@ -24,6 +24,7 @@ struct ElfLoadPiece
 struct ElfLoadLayout
 {
     QString fault; // why the file cannot be used; empty when it can
+    bool stopped = false; // the reading was stopped on request (fault says so)
     quint64 entryAddress = 0;
     std::vector<ElfLoadPiece> pieces;
 };
@@ -35,11 +36,15 @@ struct ElfLoadLayout
 // run in RAM lands where it is loaded from). Without section headers, the
 // PT_LOAD segments' file bytes at p_paddr. Relocatable objects, files without
 // loadable data and headers that are cut short or point past the file's end
-// are refused with the reason.
-ElfLoadLayout ReadElfLayout(QIODevice *device);
+// are refused with the reason; so are counts and sizes whose reading would
+// take memory or time out of proportion with the file (every sum and product
+// of values read is checked before it is used). stopRequested, when given,
+// is asked every so many headers.
+ElfLoadLayout ReadElfLayout(QIODevice *device, const SourceStopRequest &stopRequested = SourceStopRequest());
 
 // ReadElfLayout, then each piece's bytes in chunks of bounded size; a
 // piece's origin indexes originNames.
-SourceReading ReadElfSource(QIODevice *device, const SourcePieceSink &sink);
+SourceReading ReadElfSource(QIODevice *device, const SourcePieceSink &sink,
+                            const SourceStopRequest &stopRequested = SourceStopRequest());
 
 #endif

@@ -82,3 +82,15 @@ QString IntelHexTypeFault(const IntelHexRecord &record)
             .arg(DataBytesOfType(record.type));
     return QString();
 }
+
+QString IntelHexSegmentCrossing(const IntelHexRecord &record, qint64 segmentLine)
+{
+    if (record.type != IntelHexLayout::Data || quint32(record.offset) + quint32(record.count) <= IntelHexLayout::SegmentSize)
+        return QString();
+    return QStringLiteral("the data record's %1 bytes from offset 0x%2 cross the end of the 64 KiB segment set by "
+                          "the type 02 record on line %3, which tools place in two ways (wrapped to the segment's "
+                          "start, or run on): split the record at the segment's end")
+        .arg(record.count)
+        .arg(HexDigits(record.offset, 4))
+        .arg(segmentLine);
+}

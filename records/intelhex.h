@@ -60,6 +60,14 @@ struct IntelHexRecord
 // type this tool does not know (the reader decides).
 QString ParseIntelHexRecord(const char *text, int length, IntelHexRecord &record);
 
+// A data record under a type 02 (extended segment address) record whose
+// bytes would cross the end of its 64 KiB segment: Intel's definition and
+// srec_cat wrap them to the segment's start, python-intelhex and objcopy run
+// on to the next address. Such a record is refused, by every reader, as
+// ambiguous. Returns the fault naming segmentLine, the line of the type 02
+// record, or an empty text for a record that stays in its segment.
+QString IntelHexSegmentCrossing(const IntelHexRecord &record, qint64 segmentLine);
+
 // What is wrong with a parsed record's type: one that is not 00 to 05, or a
 // record other than data whose data bytes are not the count its type holds.
 // Empty when it is right.

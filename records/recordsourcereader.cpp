@@ -8,6 +8,9 @@
 #include <QIODevice>
 
 namespace {
+// Lines read between two looks at a stop request.
+constexpr qint64 StopCheckInterval = 4096;
+
 QString LineFault(qint64 lineNumber, const QString &what)
 {
     return QStringLiteral("line %1: %2").arg(lineNumber).arg(what);
@@ -30,7 +33,7 @@ quint32 BigEndianValue(const IntelHexRecord &record)
 // The rules both formats share: each line read and parsed by Format, which
 // takes every well-formed record in turn through use(line, record).
 template <typename Format>
-SourceReading ReadRecordSource(QIODevice *device, Format &format)
+SourceReading ReadRecordSource(QIODevice *device, Format &format, const SourceStopRequest &stopRequested)
 {
     SourceReading reading;
     RecordLineReader lines(device, Format::MaxLineLength);
@@ -40,6 +43,10 @@ SourceReading ReadRecordSource(QIODevice *device, Format &format)
         if (status == RecordLineReader::EndOfFile)
             break;
         const RecordLine &line = lines.line();
+        if (line.number % StopCheckInterval == 0 && stopRequested && stopRequested()) {
+            reading.stopped = true;
+            return reading;
+        }
         if (status == RecordLineReader::ReadFailed) {
             reading.fault = lines.readError();
             reading.readFailed = true;
@@ -90,7 +97,8 @@ public:
 
 private:
     const SourcePieceSink &m_sink;
-    quint64 m_base = 0; // from the last type 02 or 04 record
+    quint64 m_base = 0;        // from the last type 02 or 04 record
+    qint64 m_segmentLine = 0;  // of the last type 02 record, when it was the last of the two
 };
 
 void IntelHexFormat::use(qint64 lineNumber, const IntelHexRecord &record, SourceReading &reading)
@@ -98,6 +106,13 @@ void IntelHexFormat::use(qint64 lineNumber, const IntelHexRecord &record, Source
     using namespace IntelHexLayout;
     switch (record.type) {
     case Data:
+        if (m_segmentLine > 0) {
+            const QString crossing = IntelHexSegmentCrossing(record, m_segmentLine);
+            if (!crossing.isEmpty()) {
+                reading.fault = LineFault(lineNumber, crossing);
+                break;
+            }
+        }
         if (record.count > 0 && !m_sink({m_base + record.offset, record.data.data(), record.count, lineNumber}))
             reading.stopped = true;
         break;
@@ -106,9 +121,11 @@ void IntelHexFormat::use(qint64 lineNumber, const IntelHexRecord &record, Source
         break;
     case ExtendedSegmentAddress:
         m_base = quint64(BigEndianValue(record)) << 4;
+        m_segmentLine = lineNumber;
         break;
     case ExtendedLinearAddress:
         m_base = quint64(BigEndianValue(record)) << 16;
+        m_segmentLine = 0;
         break;
     case StartSegmentAddress: // CS:IP
         reading.entryAddress = (quint64(BigEndianValue(record) >> 16) << 4) + (BigEndianValue(record) & 0xFFFF);
@@ -192,14 +209,15 @@ QString SRecordFormat::finish(qint64 lineCount) const
 }
 } // namespace
 
-SourceReading ReadIntelHexSource(QIODevice *device, const SourcePieceSink &sink)
+SourceReading ReadIntelHexSource(QIODevice *device, const SourcePieceSink &sink,
+                                 const SourceStopRequest &stopRequested)
 {
     IntelHexFormat format(sink);
-    return ReadRecordSource(device, format);
+    return ReadRecordSource(device, format, stopRequested);
 }
 
-SourceReading ReadSRecordSource(QIODevice *device, const SourcePieceSink &sink)
+SourceReading ReadSRecordSource(QIODevice *device, const SourcePieceSink &sink, const SourceStopRequest &stopRequested)
 {
     SRecordFormat format(sink);
-    return ReadRecordSource(device, format);
+    return ReadRecordSource(device, format, stopRequested);
 }

@@ -16,12 +16,15 @@ QT_END_NAMESPACE
 
 // Intel HEX: types 00 to 05, the end-of-file record required (every tool
 // writes one, so a file without it was cut short); a record's data runs on
-// past a 64 KiB boundary to the next address, after type 02 as after type 04
-// records.
-SourceReading ReadIntelHexSource(QIODevice *device, const SourcePieceSink &sink);
+// past a 64 KiB boundary to the next address after a type 04 record; after a
+// type 02 record one that would cross its segment's end is refused (see
+// IntelHexSegmentCrossing).
+SourceReading ReadIntelHexSource(QIODevice *device, const SourcePieceSink &sink,
+                                 const SourceStopRequest &stopRequested = SourceStopRequest());
 
 // S-records: S0 ignored, S1/S2/S3 data, S5/S6 counts checked, S7/S8/S9 ends
 // (optional, as srec_cat leaves it out without a start address).
-SourceReading ReadSRecordSource(QIODevice *device, const SourcePieceSink &sink);
+SourceReading ReadSRecordSource(QIODevice *device, const SourcePieceSink &sink,
+                                const SourceStopRequest &stopRequested = SourceStopRequest());
 
 #endif

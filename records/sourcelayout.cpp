@@ -49,8 +49,18 @@ bool SourceLayout::clip(quint64 &start, quint64 &end)
     return true;
 }
 
+bool SourceLayout::stopIfRequested()
+{
+    if (!m_stopRequested || !m_stopRequested())
+        return false;
+    refuse(SourceLayoutFault::Stopped, QStringLiteral("stopped on request"));
+    return true;
+}
+
 bool SourceLayout::take(const SourcePiece &piece)
 {
+    if (stopIfRequested())
+        return false;
     quint64 start = piece.address;
     quint64 end = piece.address + quint64(piece.size);
     if (!clip(start, end))
@@ -78,12 +88,17 @@ void SourceLayout::nameOverlap(QIODevice *device, quint64 address, const QString
 {
     // Read again to the first piece that gives the address: the earlier one.
     QString earlier = QStringLiteral("earlier data");
-    SourceReading reading = ReadSourcePieces(device, m_format, [&](const SourcePiece &piece) {
-        if (address < piece.address || address - piece.address >= quint64(piece.size))
-            return true;
-        m_overlapOrigin = piece.origin;
-        return false;
-    });
+    SourceReading reading = ReadSourcePieces(
+        device, m_format,
+        [&](const SourcePiece &piece) {
+            if (address < piece.address || address - piece.address >= quint64(piece.size))
+                return true;
+            m_overlapOrigin = piece.origin;
+            return false;
+        },
+        m_stopRequested);
+    if (stopIfRequested())
+        return;
     if (reading.stopped)
         earlier = reading.originText(m_overlapOrigin);
     refuse(SourceLayoutFault::Overlap,
@@ -92,8 +107,9 @@ void SourceLayout::nameOverlap(QIODevice *device, quint64 address, const QString
                     HexDigits(laterByte, 2)));
 }
 
-bool SourceLayout::read(QIODevice *device)
+bool SourceLayout::read(QIODevice *device, const SourceStopRequest &stopRequested)
 {
+    m_stopRequested = stopRequested;
     const bool placed = m_format == SourceFormat::Elf ? readElf(device) : readRecords(device);
     if (!placed)
         return false;
@@ -104,14 +120,16 @@ bool SourceLayout::read(QIODevice *device)
 
 bool SourceLayout::readRecords(QIODevice *device)
 {
-    const SourceReading reading =
-        ReadSourcePieces(device, m_format, [this](const SourcePiece &piece) { return take(piece); });
+    const SourceReading reading = ReadSourcePieces(
+        device, m_format, [this](const SourcePiece &piece) { return take(piece); }, m_stopRequested);
     m_entryAddress = reading.entryAddress;
     if (!reading.fault.isEmpty())
         return refuse(reading.readFailed ? SourceLayoutFault::ReadFailed : SourceLayoutFault::Malformed,
                       reading.fault);
     if (m_fault != SourceLayoutFault::None)
         return false;
+    if (reading.stopped && !m_overlapAddress)
+        return refuse(SourceLayoutFault::Stopped, QStringLiteral("stopped on request"));
     if (m_overlapAddress) {
         nameOverlap(device, *m_overlapAddress, reading.originText(m_overlapOrigin), m_overlapByte);
         return false;
@@ -123,9 +141,9 @@ bool SourceLayout::readRecords(QIODevice *device)
 // where two overlap, and again as the payload is handed out.
 bool SourceLayout::readElf(QIODevice *device)
 {
-    const ElfLoadLayout elf = ReadElfLayout(device);
+    const ElfLoadLayout elf = ReadElfLayout(device, m_stopRequested);
     if (!elf.fault.isEmpty())
-        return refuse(SourceLayoutFault::Malformed, elf.fault);
+        return refuse(elf.stopped ? SourceLayoutFault::Stopped : SourceLayoutFault::Malformed, elf.fault);
     m_entryAddress = elf.entryAddress;
     for (const ElfLoadPiece &piece : elf.pieces) {
         quint64 start = piece.address;
@@ -137,10 +155,19 @@ bool SourceLayout::readElf(QIODevice *device)
     }
     if (!checkSpan())
         return false;
-    bool readFailed = false;
-    const QString overlap = m_elf.checkOverlaps(device, &readFailed);
-    if (!overlap.isEmpty())
-        return refuse(readFailed ? SourceLayoutFault::ReadFailed : SourceLayoutFault::Overlap, overlap);
+    const ElfPayload::Check overlaps = m_elf.checkOverlaps(device, m_stopRequested);
+    switch (overlaps.fault) {
+    case ElfPayload::Fault::None:
+        break;
+    case ElfPayload::Fault::ReadFailed:
+        return refuse(SourceLayoutFault::ReadFailed, overlaps.text);
+    case ElfPayload::Fault::Differs:
+        return refuse(SourceLayoutFault::Overlap, overlaps.text);
+    case ElfPayload::Fault::TooMuch:
+        return refuse(SourceLayoutFault::Malformed, overlaps.text);
+    case ElfPayload::Fault::Stopped:
+        return refuse(SourceLayoutFault::Stopped, overlaps.text);
+    }
     m_device = device;
     return true;
 }

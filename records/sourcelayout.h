@@ -41,6 +41,7 @@ enum class SourceLayoutFault {
     Overlap,     // bytes given twice with different values
     TooLarge,    // the span is over the limit, or has too many ranges
     OutOfRange,  // data past 0xFFFFFFFF
+    Stopped,     // the caller asked to stop
 };
 
 // An addressed source placed by address: the payload runs from the lowest
@@ -61,8 +62,10 @@ public:
     SourceLayout &operator=(const SourceLayout &) = delete;
 
     // Reads the device (from offset 0) and places its data; false with
-    // fault() and faultText() set when it gives no payload.
-    bool read(QIODevice *device);
+    // fault() and faultText() set when it gives no payload. stopRequested,
+    // when given, is asked as the work goes on, so that a stop is heard
+    // within a fraction of a second whatever the file.
+    bool read(QIODevice *device, const SourceStopRequest &stopRequested = SourceStopRequest());
 
     SourceLayoutFault fault() const { return m_fault; }
     // One line without the file's name, e.g. "line 7: checksum 12, ...".
@@ -88,6 +91,7 @@ private:
     bool clip(quint64 &start, quint64 &end);
     bool checkSpan();
     bool take(const SourcePiece &piece);
+    bool stopIfRequested();
     bool refuse(SourceLayoutFault fault, const QString &text);
     void nameOverlap(QIODevice *device, quint64 address, const QString &later, quint8 laterByte);
 
@@ -99,6 +103,7 @@ private:
     AddressRanges m_data;
     PayloadPages m_pages;
     ElfPayload m_elf;
+    SourceStopRequest m_stopRequested;
     QIODevice *m_device = nullptr; // an ELF's, read again for its bytes
     mutable QString m_readError;
     bool m_overLimit = false;

@@ -21,6 +21,9 @@ struct SourcePiece
 // Takes each piece in file order; false stops the reading.
 using SourcePieceSink = std::function<bool(const SourcePiece &)>;
 
+// Asked every so many lines or headers: true stops the reading as the sink would.
+using SourceStopRequest = std::function<bool()>;
+
 // How one reading of an addressed source ended.
 struct SourceReading
 {

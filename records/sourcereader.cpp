@@ -14,7 +14,8 @@ QString SourceReading::originText(qint64 origin) const
     return QStringLiteral("piece %1").arg(origin);
 }
 
-SourceReading ReadSourcePieces(QIODevice *device, SourceFormat format, const SourcePieceSink &sink)
+SourceReading ReadSourcePieces(QIODevice *device, SourceFormat format, const SourcePieceSink &sink,
+                               const SourceStopRequest &stopRequested)
 {
     if (!device->seek(0)) {
         SourceReading reading;
@@ -24,11 +25,11 @@ SourceReading ReadSourcePieces(QIODevice *device, SourceFormat format, const Sou
     }
     switch (format) {
     case SourceFormat::Elf:
-        return ReadElfSource(device, sink);
+        return ReadElfSource(device, sink, stopRequested);
     case SourceFormat::IntelHex:
-        return ReadIntelHexSource(device, sink);
+        return ReadIntelHexSource(device, sink, stopRequested);
     case SourceFormat::SRecord:
-        return ReadSRecordSource(device, sink);
+        return ReadSRecordSource(device, sink, stopRequested);
     default:
         break;
     }

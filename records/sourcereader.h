@@ -9,7 +9,9 @@ class QIODevice;
 QT_END_NAMESPACE
 
 // Reads an addressed source (ELF, Intel HEX or S-records) from offset 0,
-// handing each piece of data to sink in file order.
-SourceReading ReadSourcePieces(QIODevice *device, SourceFormat format, const SourcePieceSink &sink);
+// handing each piece of data to sink in file order. stopRequested, when
+// given, is asked as the reading goes on, also between lines without data.
+SourceReading ReadSourcePieces(QIODevice *device, SourceFormat format, const SourcePieceSink &sink,
+                               const SourceStopRequest &stopRequested = SourceStopRequest());
 
 #endif

@@ -70,7 +70,7 @@ QString HashDevice(QIODevice *device, FileHash *hash, qint64 spanBegin, qint64 s
     return QString();
 }
 
-QString HashFile(const QString &path, FileHash *hash)
+QString HashFile(const QString &path, FileHash *hash, std::optional<qint64> expectedSize)
 {
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return QStringLiteral("does not exist");
@@ -80,6 +80,11 @@ QString HashFile(const QString &path, FileHash *hash)
         return QStringLiteral("is ") + problem;
     if (!problem.isEmpty())
         return QStringLiteral("cannot be read: ") + problem;
+    // The open file's own size: a stat of the open handle, at once whatever the file holds.
+    if (expectedSize && file.size() != *expectedSize) {
+        *hash = FileHash{file.size(), QByteArray(), QByteArray()};
+        return QString();
+    }
     const QString failed = HashDevice(&file, hash);
     return failed.isEmpty() ? QString() : QStringLiteral("cannot be read: ") + failed;
 }

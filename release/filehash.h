@@ -4,6 +4,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 QT_BEGIN_NAMESPACE
 class QIODevice;
 QT_END_NAMESPACE
@@ -24,7 +26,9 @@ QString HashDevice(QIODevice *device, FileHash *hash, qint64 spanBegin = 0, qint
 
 // Opens path as a regular file (never waiting on a FIFO or device) and
 // hashes it whole. Returns an empty text, or the end of a sentence that
-// begins with the path ("does not exist", "is not a regular file").
-QString HashFile(const QString &path, FileHash *hash);
+// begins with the path ("does not exist", "is not a regular file"). With
+// an expected size, a file of another size is not read at all: hash holds
+// its size and no digest, which already tells it apart.
+QString HashFile(const QString &path, FileHash *hash, std::optional<qint64> expectedSize = std::nullopt);
 
 #endif

@@ -223,6 +223,8 @@ QString RunRelease(const ReleaseRequest &release)
         set.added.push_back({signaturePath, QStringLiteral("signature")});
     else
         set.removed.push_back({signaturePath, QStringLiteral("earlier signature")});
+    if (!release.signingKeyPath.isEmpty())
+        set.read.push_back({release.signingKeyPath, QStringLiteral("secret key")});
     set.rename = release.rename;
     WrittenHashing hashing(release.profiles.size());
     set.memberWritten = [&](std::size_t member, const std::vector<OutputFile *> &outputs,

@@ -25,6 +25,7 @@ struct ReleaseRequest
     QString settingsPath;
     QString manifestPath;
     std::optional<SecretKey> signingKey; // none: no signature, and a stale one is removed
+    QString signingKeyPath;              // the file it was read from: never written
     QString toolName;
     QString toolVersion;
     RenameFunction rename; // the system's when empty

@@ -118,7 +118,8 @@ void Verifier::checkSignature(const QByteArray &manifest)
 bool Verifier::hashMatches(const QString &path, const QString &what, qint64 size, const QByteArray &sha256)
 {
     FileHash hash;
-    QString problem = HashFile(shown(path), &hash);
+    // Sizes first: a file of another size fails at once, however large.
+    QString problem = HashFile(shown(path), &hash, size);
     if (problem.isEmpty() && hash.size != size)
         problem = QStringLiteral("has %1 bytes; the manifest says %2").arg(hash.size).arg(size);
     else if (problem.isEmpty() && hash.sha256 != sha256)

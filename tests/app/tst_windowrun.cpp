@@ -1,13 +1,16 @@
 // The window during a conversion: the run goes on another thread while the
 // window keeps turning, a progress dialog shows once it lasts and cancels it,
 // a second run cannot start, and every outcome box says what the user needs.
+#include "conversionprogress.h"
 #include "conversionworker.h"
+#include "intelhexwriter.h"
 #include "mainwindow.h"
 #include "referencetools.h"
 #include "testfiles.h"
 #include "workingfolder.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
@@ -23,13 +26,17 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
@@ -40,6 +47,8 @@ namespace {
 
 // A source whose run lasts well past the dialog's half second.
 constexpr qint64 LargeSourceSize = 256LL * 1024 * 1024;
+// An Intel HEX source whose reading alone lasts past it (170 MB of text).
+constexpr int HexSourceDataSize = 60 * 1024 * 1024;
 constexpr int SmallSourceSize = 1024 * 1024;
 constexpr int RunWaitMs = 120000;
 const QString CancelledText = QStringLiteral("转换已取消，原有文件未改动。");
@@ -135,6 +144,8 @@ private slots:
     void cancelKeepsPreviousFiles();
     void returnStartsConversion_data();
     void returnStartsConversion();
+    void workerFaultIsAFailedRun_data();
+    void workerFaultIsAFailedRun();
 #ifdef Q_OS_LINUX
     void failureNamesPathAndCause_data();
     void failureNamesPathAndCause();
@@ -150,8 +161,11 @@ private:
     QList<BoxSeen> convertUnderLimit(MainWindow &window, rlim_t fileSizeLimit);
 #endif
 
+    QString hexSource();
+
     QTemporaryDir m_sources;
     QString m_largeSource;
+    QString m_hexSource; // made when first asked for
     std::unique_ptr<WorkingFolder> m_dir;
 };
 
@@ -169,6 +183,23 @@ void TestWindowRun::initTestCase()
         block[0] = char(written >> 20); // no two blocks alike
         QCOMPARE(large.write(block), qint64(block.size()));
     }
+}
+
+// The data placed at 0x08000020, behind the header of start address 0x08000000.
+QString TestWindowRun::hexSource()
+{
+    if (!m_hexSource.isEmpty())
+        return m_hexSource;
+    QByteArray data(HexSourceDataSize, Qt::Uninitialized);
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char((quint32(i) * 131 + quint32(i) / 1021) & 0xFF);
+    QBuffer image(&data);
+    QFile hex(m_sources.filePath(QStringLiteral("large.hex")));
+    if (!image.open(QIODevice::ReadOnly) || !hex.open(QIODevice::WriteOnly)
+        || WriteIntelHex(&image, 0x08000020, &hex) != RecordFileResult::Written)
+        return QString();
+    m_hexSource = hex.fileName();
+    return m_hexSource;
 }
 
 void TestWindowRun::init()
@@ -309,6 +340,8 @@ namespace {
 // is its first half, the S-records its second).
 constexpr int CancelAtOnce = -1;
 constexpr int CancelAtFirstFile = -2;
+// A tenth of a second into a run whose source takes longer to read.
+constexpr int CancelWhileReading = -3;
 
 // Notes whether the run had been asked to stop by the time the progress
 // dialog hid: hiding can take seconds (Wine), and a run that goes on
@@ -359,43 +392,79 @@ void TestWindowRun::cancelKeepsPreviousFiles_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("atPercent"); // or CancelAtOnce, CancelAtFirstFile
+    QTest::addColumn<bool>("hex");      // the source an Intel HEX file, whose reading outlasts the dialog's delay
 
-    QTest::newRow("取消 as the dialog shows") << "button" << 0;
-    QTest::newRow("取消 in the S-records") << "button" << 60;
-    QTest::newRow("Escape as the dialog shows") << "escape" << 0;
-    QTest::newRow("Escape in the S-records") << "escape" << 70;
+    QTest::newRow("取消 as the dialog shows") << "button" << 0 << false;
+    QTest::newRow("取消 in the S-records") << "button" << 60 << false;
+    QTest::newRow("Escape as the dialog shows") << "escape" << 0 << false;
+    QTest::newRow("Escape in the S-records") << "escape" << 70 << false;
     // Straight to the dialog, past its shortcut: QDialog's own Escape.
-    QTest::newRow("Escape the dialog handles") << "escape event" << 0;
-    QTest::newRow("dialog closed") << "close dialog" << 0;
-    QTest::newRow("window closed at once") << "close" << CancelAtOnce;
-    QTest::newRow("window closed in the image") << "close" << CancelAtFirstFile;
-    QTest::newRow("window closed in the S-records") << "close" << 60;
+    QTest::newRow("Escape the dialog handles") << "escape event" << 0 << false;
+    QTest::newRow("dialog closed") << "close dialog" << 0 << false;
+    QTest::newRow("window closed at once") << "close" << CancelAtOnce << false;
+    QTest::newRow("window closed in the image") << "close" << CancelAtFirstFile << false;
+    QTest::newRow("window closed in the S-records") << "close" << 60 << false;
+    // Heard while the source is read, before any output is begun: the
+    // window's cancel, the same as "取消" (the dialog is not up yet).
+    QTest::newRow("window closed while an Intel HEX source is read") << "close" << CancelWhileReading << true;
 }
 
 void TestWindowRun::cancelKeepsPreviousFiles()
 {
     QFETCH(QString, how);
     QFETCH(int, atPercent);
+    QFETCH(bool, hex);
     writePreviousPair();
     const QStringList before = FolderEntries(QStringLiteral("out"));
-    const std::unique_ptr<MainWindow> window = openWindow(m_largeSource);
+    const QString source = hex ? hexSource() : m_largeSource;
+    QVERIFY(!source.isEmpty());
+    const std::unique_ptr<MainWindow> window = openWindow(source);
 
     RunWatcher watcher;
     bool writtenBeforeCancel = false;
     std::unique_ptr<DialogHideWatcher> hideWatcher;
+    QElapsedTimer sinceCancel;
+    // Noted on the run's own thread as it ends: the window's handling of the
+    // end (a close that Wine makes wait) does not count.
+    std::atomic<qint64> outputBytesPlanned{-1}; // the work the run had planned for its outputs
+    std::atomic<qint64> cancelToEndMs{-1};
+    const auto noteEnd = [&](ConversionWorker *worker) {
+        connect(
+            worker, &QThread::finished, worker,
+            [&, worker]() {
+                outputBytesPlanned = worker->progress().total();
+                cancelToEndMs = sinceCancel.elapsed();
+            },
+            Qt::DirectConnection);
+    };
     watcher.onDialog = [&](QProgressDialog *dialog) {
         if (atPercent < 0 || dialog->value() < (dialog->maximum() - dialog->minimum()) * atPercent / 100)
             return false;
         // Every byte written: the run is putting the set in place, and completes.
         writtenBeforeCancel = dialog->value() >= dialog->maximum();
-        hideWatcher = std::make_unique<DialogHideWatcher>(window->findChild<ConversionWorker *>());
+        ConversionWorker *worker = window->findChild<ConversionWorker *>();
+        hideWatcher = std::make_unique<DialogHideWatcher>(worker);
         dialog->installEventFilter(hideWatcher.get());
+        if (worker)
+            noteEnd(worker);
+        sinceCancel.start();
         cancelThrough(how, dialog, window.get());
         return true;
     };
     buttonLabelled(*window, QStringLiteral("转换"))->click();
     if (atPercent == CancelAtOnce)
         window->close();
+    if (atPercent == CancelWhileReading) {
+        QTest::qWait(100);
+        ConversionWorker *worker = window->findChild<ConversionWorker *>();
+        QVERIFY(worker);
+        // The work for the outputs is planned once the source is placed.
+        if (worker->progress().total() != 0)
+            QSKIP("the source was read within a tenth of a second");
+        noteEnd(worker);
+        sinceCancel.start();
+        window->close();
+    }
     if (atPercent == CancelAtFirstFile) {
         QVERIFY(QTest::qWaitFor([&before]() { return FolderEntries(QStringLiteral("out")) != before; }, RunWaitMs));
         QCOMPARE(watcher.dialogShownAtMs, qint64(-1)); // still in the image
@@ -404,6 +473,12 @@ void TestWindowRun::cancelKeepsPreviousFiles()
     QVERIFY(waitForRunEnd(*window));
     if (writtenBeforeCancel)
         QSKIP("the whole set was written before the cancel; it completes by design");
+    if (hex) {
+        // Stopped in the reading: no output had been begun (its work is
+        // planned as the image is made), and within a second.
+        QCOMPARE(outputBytesPlanned.load(), qint64(0));
+        QVERIFY2(cancelToEndMs >= 0 && cancelToEndMs < 1000, qPrintable(QString::number(cancelToEndMs.load())));
+    }
 
     if (atPercent >= 0) {
         QVERIFY(hideWatcher && hideWatcher->hidden);
@@ -464,6 +539,62 @@ void TestWindowRun::returnStartsConversion()
     QCOMPARE(watcher.boxes.first().text, message);
     // The focus comes back to where it was.
     QTRY_COMPARE(window->focusWidget(), target);
+}
+
+void TestWindowRun::workerFaultIsAFailedRun_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("detail");
+
+    QTest::newRow("out of memory") << "bad_alloc" << "the conversion stopped on a fault: not enough memory";
+    QTest::newRow("a library's exception") << "length_error" << "the conversion stopped on a fault: vector too long";
+    QTest::newRow("anything thrown") << "int" << "the conversion stopped on a fault: an unknown exception";
+}
+
+// A fault in the middle of a run, with the image half written: thrown on
+// the worker's thread, it ends that run as a failure, never the program;
+// its temporary and lock files are gone and the previous pair stays.
+void TestWindowRun::workerFaultIsAFailedRun()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, detail);
+    writePreviousPair();
+    const QStringList before = FolderEntries(QStringLiteral("out"));
+
+    ConversionRequest request;
+    request.sourcePath = m_dir->filePath(QStringLiteral("small.bin"));
+    request.imagePath = m_dir->filePath(QStringLiteral("out/app.bin"));
+    request.srecordPath = m_dir->filePath(QStringLiteral("out/app.s19"));
+    request.startAddress = 0x08000000;
+    request.version = 1;
+    request.wallClock = QDateTime::currentDateTime();
+    QStringList duringRun;
+    const auto faulty = [&](const ConversionRequest &asked) {
+        int pieces = 0;
+        ConversionProgress progress([&](qint64, qint64) {
+            if (++pieces < 4)
+                return;
+            duringRun = FolderEntries(QStringLiteral("out"));
+            if (fault == QLatin1String("bad_alloc"))
+                throw std::bad_alloc();
+            if (fault == QLatin1String("length_error"))
+                throw std::length_error("vector too long");
+            throw 7;
+        });
+        ConversionRequest withProgress = asked;
+        withProgress.progress = &progress;
+        return RunConversion(withProgress);
+    };
+    ConversionWorker worker(request, nullptr, faulty);
+    QSignalSpy finished(&worker, &QThread::finished);
+    worker.start();
+    QVERIFY(finished.wait(RunWaitMs));
+    QCOMPARE(worker.result().status, ConversionStatus::Fault);
+    QCOMPARE(worker.result().detail, detail);
+    QVERIFY2(duringRun.size() > before.size(), qPrintable(duringRun.join(QLatin1Char(' '))));
+    QCOMPARE(FolderEntries(QStringLiteral("out")), before);
+    QCOMPARE(ReadFile(QStringLiteral("out/app.bin")), QByteArray("previous image"));
+    QCOMPARE(ReadFile(QStringLiteral("out/app.s19")), QByteArray("previous S-records"));
 }
 
 #ifdef Q_OS_LINUX

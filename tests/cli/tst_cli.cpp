@@ -417,6 +417,9 @@ void TestCli::initTestCase()
                       "[Dev0]\nName=Controller A\nPBin=app.bin\nNBin=p0.bin\nNS19=p0.s19\n"
                       "[Dev1]\nName=主控板\nPBin=固件.bin\nNBin=输出/p1.bin\nNS19=输出/p1.s19\n"));
     QVERIFY(QDir(m_dir.path()).mkpath(QStringLiteral("输出")));
+    const QByteArray profile = "[Dev0]\nName=A\nPBin=app.bin\nNBin=never.bin\nNS19=never.s19\n";
+    QVERIFY(WriteFile(path(QStringLiteral("bad-ver.ini")), "[Sys]\nDevs=1\nAddr=08000000\nVer=70000\n" + profile));
+    QVERIFY(WriteFile(path(QStringLiteral("bad-addr.ini")), "[Sys]\nDevs=1\nAddr=8000000h\nVer=101\n" + profile));
 
     ConversionRequest request;
     request.sourcePath = path(QStringLiteral("app.bin"));
@@ -663,6 +666,72 @@ void TestCli::exitStatus_data()
         << QStringList{"inspect", "app.bin", "--source", "输出"} << none << 1 << "source \"输出\" is not a regular file";
     QTest::newRow("inspect bad --address")
         << QStringList{"inspect", "app.bin", "--s19", "app.bin", "--address", "x"} << none << 2 << "\"x\"";
+
+    // One status per fault in every command: a value typed as an option is a
+    // usage error naming it; one read from a file fails the run.
+    const QStringList release{"release", "--manifest", "r.json"};
+    QTest::newRow("release --image-version 70000") << release + with("--image-version", "70000") << none << 2
+                                                   << "--image-version \"70000\" is not a whole number";
+    QTest::newRow("release --address 8000000h") << release + with("--address", "8000000h") << none << 2
+                                                << "--address \"8000000h\" is not a hexadecimal number";
+    QTest::newRow("release --sign empty") << release + with("--sign", "") << none << 2
+                                          << "--sign needs a file name (it is empty)";
+    QTest::newRow("release --manifest empty") << QStringList{"release", "--manifest", ""} << none << 2
+                                              << "--manifest needs a file name (it is empty)";
+    QTest::newRow("release --settings empty") << release + with("--settings", "") << none << 2
+                                              << "--settings needs a file name (it is empty)";
+    QTest::newRow("release --byte-order sideways") << release + with("--byte-order", "middle") << none << 2
+                                                   << "\"middle\"";
+    QTest::newRow("release, version from the settings file")
+        << release + with("--settings", "bad-ver.ini") << none << 1
+        << "settings file \"bad-ver.ini\", [Sys] Ver=\"70000\" is not a whole number from 0 to 65535";
+    QTest::newRow("release, address from the settings file")
+        << release + with("--settings", "bad-addr.ini") << none << 1
+        << "settings file \"bad-addr.ini\", [Sys] Addr=\"8000000h\" is not a hexadecimal number";
+    QTest::newRow("release, settings file missing") << release + with("--settings", "nowhere.ini") << none << 1
+                                                    << "nowhere.ini";
+    QTest::newRow("release, secret key missing") << release + with("--sign", "none.key") << none << 1
+                                                 << "secret key \"none.key\" does not exist";
+    QTest::newRow("convert --settings empty") << QStringList{"convert", "--profile", "0", "--settings", ""} << none
+                                              << 2 << "--settings needs a file name (it is empty)";
+    QTest::newRow("profiles --settings empty") << QStringList{"profiles", "--settings", ""} << none << 2
+                                               << "--settings needs a file name (it is empty)";
+    QTest::newRow("profiles, settings file missing") << QStringList{"profiles", "--settings", "nowhere.ini"} << none
+                                                     << 1 << "nowhere.ini";
+    QTest::newRow("inspect an empty image path") << QStringList{"inspect", ""} << none << 2
+                                                 << "the image needs a file name (it is empty)";
+    QTest::newRow("inspect --s19 empty") << QStringList{"inspect", "engine.bin", "--s19", ""} << none << 2
+                                         << "--s19 needs a file name (it is empty)";
+    QTest::newRow("verify an empty manifest path") << QStringList{"verify", ""} << none << 2
+                                                   << "the manifest needs a file name (it is empty)";
+    QTest::newRow("verify --public-key empty") << QStringList{"verify", "r.json", "--public-key", ""} << none << 2
+                                               << "--public-key needs a file name (it is empty)";
+    QTest::newRow("verify a missing manifest") << QStringList{"verify", "nowhere.json"} << none << 1
+                                               << "1 of the release's checks FAILED";
+    QTest::newRow("keygen --public empty") << QStringList{"keygen", "--secret", "k.sec", "--public", ""} << none << 2
+                                           << "--secret and --public are both needed";
+    QTest::newRow("keygen over an existing file") << QStringList{"keygen", "--secret", "k.sec", "--public", "app.bin"}
+                                                  << none << 1 << "\"app.bin\" exists; it is not replaced";
+
+    // An option for an addressed source beside a raw one is refused, not dropped.
+    const QString rawRefusal = "applies to an ELF, Intel HEX or S-record source only, and source image \"app.bin\" "
+                               "is read as a raw binary";
+    QTest::newRow("--crop beside a raw source") << convert + version + address + with("--crop", "08000000-08000010")
+                                                << none << 2 << "--crop " + rawRefusal;
+    QTest::newRow("--fill beside a raw source") << convert + version + address + with("--fill", "00") << none << 2
+                                                << "--fill " + rawRefusal;
+    QTest::newRow("--max-size beside a raw source") << convert + version + address + with("--max-size", "1M") << none
+                                                    << 2 << "--max-size " + rawRefusal;
+    QTest::newRow("--relocate beside a raw source") << convert + version + address + QStringList{"--relocate"}
+                                                    << none << 2 << "--relocate " + rawRefusal;
+    QTest::newRow("--crop on a profile's raw source")
+        << QStringList{"convert", "--profile", "0", "--crop", "08000000-08000010"} << none << 2 << "--crop " + rawRefusal;
+    QTest::newRow("release --fill with raw sources only") << release + with("--fill", "00") << none << 2
+                                                          << "--fill applies to an ELF, Intel HEX or S-record source "
+                                                             "only, and the source image of every profile released";
+    QTest::newRow("inspect --crop beside a raw source")
+        << QStringList{"inspect", "engine.bin", "--source", "app.bin", "--crop", "0-10"} << none << 2
+        << "--crop applies to an ELF, Intel HEX or S-record source only, and source \"app.bin\"";
 }
 
 void TestCli::exitStatus()
@@ -1416,14 +1485,15 @@ void TestCli::specialFilesRefusedAtOnce_data()
                                       << "image \"/dev/zero\" is not a regular file";
     QTest::newRow("inspect a folder as S-records") << QStringList{"inspect", "engine.bin", "--s19", "."} << 1
                                                    << "S-record file \".\" is not a regular file";
-    // What a path names now counts, not where its links lead: /dev/fd/1 is
-    // this run's own stdout, a pipe, never a place for a lock file.
+    // What a path names now counts, not where its links lead; /dev/fd/1 is
+    // this run's own stdout, never a place for a file or a lock.
     QTest::newRow("null device as S-record file") << convert("app.bin", "f.bin", "/dev/null") << 1
                                                   << "S-record file \"/dev/null\" is not a regular file";
     QTest::newRow("null device as image") << convert("app.bin", "/dev/null", "f.s19") << 1
                                           << "new image \"/dev/null\" is not a regular file";
-    QTest::newRow("stdout's descriptor as S-record file") << convert("app.bin", "f.bin", "/dev/fd/1") << 1
-                                                          << "S-record file \"/dev/fd/1\" is not a regular file";
+    QTest::newRow("stdout's descriptor as S-record file") << convert("app.bin", "f.bin", "/dev/fd/1") << 2
+                                                          << "--s19 \"/dev/fd/1\" (the standard output): a record "
+                                                             "file is written to a file whole";
     QTest::newRow("a link to the null device as Intel HEX file")
         << QStringList{"convert", "--source", "app.bin", "--image", "f.bin", "--hex", "null-link"} + rest << 1
         << "Intel HEX file \"null-link\" is not a regular file";
@@ -1931,6 +2001,9 @@ void TestCli::settingsValuesFailTheRun_data()
                                 "from 0 to FFFFFFFF";
     QTest::newRow("version") << "[Sys]\nDevs=1\nAddr=08000000\nVer=70000\n" + dev0 << QStringList{"--profile", "0"}
                              << "settings file \"k.ini\", [Sys] Ver=\"70000\" is not a whole number from 0 to 65535";
+    // A default for addressed sources serves every profile: a raw one ignores it.
+    QTest::newRow("[Sys] Fill beside a raw source") << "[Sys]\nDevs=1\nAddr=08000000\nVer=101\nFill=00\n" + dev0
+                                                    << QStringList{"--profile", "0"} << QString();
     QTest::newRow("a bad address an option replaces")
         << "[Sys]\nDevs=1\nAddr=zz\nVer=101\n" + dev0 << QStringList{"--profile", "0", "--address", "08000000"}
         << QString();

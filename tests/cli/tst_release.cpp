@@ -3,10 +3,12 @@
 // that signify-openbsd checks, every tampered file named by verify, and a
 // failing profile that leaves every file of the release as it was.
 
+#include "messagetext.h"
 #include "programrun.h"
 #include "referencetools.h"
 #include "testfiles.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,7 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QMap>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -24,6 +27,7 @@
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -64,9 +68,23 @@ private slots:
     void hostileManifestsRefused();
     void usageErrors_data();
     void usageErrors();
+    void verifyComparesSizesFirst();
+    void verifyEscapesPaths_data();
+    void verifyEscapesPaths();
+    void verifyJsonForEveryOutcome_data();
+    void verifyJsonForEveryOutcome();
+#ifdef Q_OS_UNIX
+    void keyAndStreamsNeverReplaced_data();
+    void keyAndStreamsNeverReplaced();
+    void verifyReportThatCannotBeWritten_data();
+    void verifyReportThatCannotBeWritten();
+    void killedReleaseLeavesNoObstacle();
+#endif
 
 private:
     CliRun run(const QStringList &arguments) const;
+    // The run with its stdout appended to a file, as a shell's >> does.
+    CliRun runIntoFile(const QStringList &arguments, const QString &file) const;
     QString path(const QString &name) const { return m_dir->filePath(name); }
     void release(const QStringList &extra = {});
 
@@ -76,6 +94,22 @@ private:
 CliRun TestRelease::run(const QStringList &arguments) const
 {
     return RunProgram(QStringLiteral(VANDREL_CLI_PATH), arguments, m_dir->path());
+}
+
+CliRun TestRelease::runIntoFile(const QStringList &arguments, const QString &file) const
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("SOURCE_DATE_EPOCH"));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(m_dir->path());
+    process.setStandardOutputFile(file, QIODevice::Append);
+    process.start(QStringLiteral(VANDREL_CLI_PATH), arguments);
+    CliRun result;
+    if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit)
+        result.exitCode = process.exitCode();
+    result.err = process.readAllStandardError();
+    return result;
 }
 
 // A copy of the example project, and a key pair made by keygen.
@@ -487,6 +521,335 @@ void TestRelease::usageErrors()
              result.err.constData());
     QCOMPARE(FolderState(m_dir->path(), true), before);
 }
+
+// A file of another size fails at once, however large: it is not hashed.
+void TestRelease::verifyComparesSizesFirst()
+{
+    release();
+    const QString image = path(QStringLiteral("out/main_board_app.bin"));
+    QFile sparse(image);
+    const qint64 hugeSize = 100LL * 1000 * 1000 * 1000; // holes, no disk space
+    QVERIFY(sparse.open(QIODevice::ReadWrite) && sparse.resize(hugeSize));
+    sparse.close();
+    // Hashing 100 GB takes over a minute here; comparing sizes, nothing.
+    const CliRun result = RunProgram(QStringLiteral(VANDREL_CLI_PATH), {QStringLiteral("verify"),
+                                     QStringLiteral("out/release.json")}, m_dir->path(), {}, 30000);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.out.contains("out/main_board_app.bin: FAILED: has 100000000000 bytes; the manifest says 2084\n"),
+             result.out.constData());
+    QVERIFY2(result.out.contains("out/main_board_app.s19: OK\n"), result.out.constData());
+}
+
+void TestRelease::verifyEscapesPaths_data()
+{
+    QTest::addColumn<QString>("name");  // an output's path in the manifest
+    QTest::addColumn<QString>("shown"); // as the report shows it
+
+    QTest::newRow("line feeds forging a verdict") << "zz/x: FAILED: x\nout/fake.bin: OK\nzz"
+                                                  << "out/zz/x: FAILED: x\\nout/fake.bin: OK\\nzz";
+    QTest::newRow("carriage return") << "a\rfake.bin: OK" << "out/a\\rfake.bin: OK";
+    QTest::newRow("bell") << "a\ab" << "out/a\\x07b";
+    QTest::newRow("escape sequence") << "a\x1b[2Jb" << "out/a\\x1B[2Jb";
+    QTest::newRow("C1 control") << QString("a") + QChar(0x9B) + "b" << "out/a\\x9Bb";
+    QTest::newRow("line separator") << QString("a") + QChar(0x2028) + "b" << "out/a\\u2028b";
+    QTest::newRow("right-to-left override") << QString("a") + QChar(0x202E) + "b" << "out/a\\u202Eb";
+}
+
+// A path the manifest gives is shown on one line, escaped: it can neither
+// forge a verdict line nor send control bytes to the terminal.
+void TestRelease::verifyEscapesPaths()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, shown);
+
+    release();
+    QJsonObject manifest = QJsonDocument::fromJson(ReadFile(path(QStringLiteral("out/release.json")))).object();
+    QJsonArray profiles = manifest.value(QStringLiteral("profiles")).toArray();
+    QJsonObject profile = profiles.at(0).toObject();
+    QJsonArray outputs = profile.value(QStringLiteral("outputs")).toArray();
+    QJsonObject output = outputs.at(1).toObject();
+    output.insert(QStringLiteral("path"), name);
+    outputs.replace(1, output);
+    profile.insert(QStringLiteral("outputs"), outputs);
+    profiles.replace(0, profile);
+    manifest.insert(QStringLiteral("profiles"), profiles);
+    QVERIFY(WriteFile(path(QStringLiteral("out/forged.json")), QJsonDocument(manifest).toJson()));
+
+    const CliRun result = run({QStringLiteral("verify"), QStringLiteral("out/forged.json")});
+    QCOMPARE(result.exitCode, 1);
+    const QString out = QString::fromUtf8(result.out);
+    QVERIFY2(out.contains(shown + QStringLiteral(": FAILED: does not exist\n")), result.out.constData());
+    const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + Firmware.size() * 4); // settings, each source and output, no more
+    QVERIFY(!lines.contains(QStringLiteral("out/fake.bin: OK")) && !lines.contains(QStringLiteral("out/a")));
+    for (const QChar c : out)
+        QVERIFY2(c == QLatin1Char('\n') || !IsHiddenControl(c), qPrintable(QString::number(c.unicode(), 16)));
+}
+
+void TestRelease::verifyJsonForEveryOutcome_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("key");   // a key the document has
+    QTest::addColumn<QString>("value"); // in its text, when not empty
+
+    const QStringList verify{"verify", "out/release.json", "--json"};
+    QTest::newRow("everything holds") << verify + QStringList{"--public-key", "key.pub"} << 0 << "files" << "";
+    QTest::newRow("public key missing") << verify + QStringList{"--public-key", "missing.pub"} << 1 << "error"
+                                        << "public key \"missing.pub\" does not exist";
+    QTest::newRow("public key a folder") << verify + QStringList{"--public-key", "out"} << 1 << "error"
+                                         << "public key \"out\" is not a regular file";
+    QTest::newRow("public key not a key") << verify + QStringList{"--public-key", "VandrelSet.ini"} << 1 << "error"
+                                          << "public key \"VandrelSet.ini\"";
+    QTest::newRow("manifest missing") << QStringList{"verify", "gone.json", "--json"} << 1 << "manifestError"
+                                      << "the manifest does not exist";
+    QTest::newRow("a file failed") << verify + QStringList{"--public-key", "other.pub"} << 1 << "files"
+                                   << "was made with another key";
+}
+
+// With --json, every outcome of a verification is one document on stdout.
+void TestRelease::verifyJsonForEveryOutcome()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+
+    release();
+    const CliRun keys = run({QStringLiteral("keygen"), QStringLiteral("--secret"), QStringLiteral("other.sec"),
+                             QStringLiteral("--public"), QStringLiteral("other.pub")});
+    QCOMPARE(keys.exitCode, 0);
+    const CliRun result = run(arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    QJsonParseError error;
+    const QJsonObject document = QJsonDocument::fromJson(result.out, &error).object();
+    QVERIFY2(error.error == QJsonParseError::NoError, result.out.constData());
+    QCOMPARE(document.value(QStringLiteral("format")).toString(), QStringLiteral("vandrel-verify/1"));
+    QCOMPARE(document.value(QStringLiteral("passed")).toBool(), exitCode == 0);
+    QVERIFY2(document.contains(key), result.out.constData());
+    QString said = document.value(QStringLiteral("error")).toString() + document.value(QStringLiteral("manifestError")).toString();
+    for (const QJsonValue &file : document.value(QStringLiteral("files")).toArray())
+        said += file.toObject().value(QStringLiteral("reason")).toString();
+    QVERIFY2(said.contains(value), qPrintable(said));
+}
+
+#ifdef Q_OS_UNIX
+void TestRelease::keyAndStreamsNeverReplaced_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("setup"); // what the case prepares first
+    QTest::addColumn<QString>("key");   // the key file whose SHA-256 must stay
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+
+    const QString key = QStringLiteral("key.sec");
+    const auto release = [](const QString &manifest, const QString &secret) {
+        QStringList arguments{QStringLiteral("release"), QStringLiteral("--manifest"), manifest};
+        if (!secret.isEmpty())
+            arguments << QStringLiteral("--sign") << secret;
+        return arguments;
+    };
+    const auto row = [&](const char *name, const QStringList &arguments, const char *setup, int exitCode,
+                         const char *message, const QString &keyFile = QStringLiteral("key.sec")) {
+        QTest::newRow(name) << arguments << QString::fromLatin1(setup) << keyFile << exitCode
+                            << QString::fromUtf8(message);
+    };
+    // The key as an output, under every name: refused before anything is written.
+    row("manifest is the key", release(key, key), "", 1, "manifest \"key.sec\" is also the secret key \"key.sec\"");
+    row("manifest is the key through ./", release("./key.sec", key), "", 1, "manifest \"./key.sec\" is also the secret key");
+    row("manifest is a link to the key", release("key-link", key), "link", 1, "manifest \"key-link\" is also the secret key");
+    row("manifest is a hard link of the key", release("key-hard", key), "hard link", 1,
+        "manifest \"key-hard\" is also the secret key");
+    row("manifest through another name of the folder", release("alias/key.sec", key), "alias", 1,
+        "manifest \"alias/key.sec\" is also the secret key");
+    row("signature of the manifest is the key", release("m.json", "m.json.sig"), "key at signature", 1,
+        "signature \"m.json.sig\" is also the secret key \"m.json.sig\"", QStringLiteral("m.json.sig"));
+    row("a profile's image is the key", release("out/r.json", key), "image is key", 1,
+        "new image \"key.sec\" of profile 0 \"主控板\" is also the secret key");
+    row("a profile's S-record file is a hard link of the key", release("out/r.json", key), "records are key", 1,
+        "S-record file \"key-hard\" of profile 0 \"主控板\" is also the secret key");
+    row("the key is an output's lock file", release("out/r.json", "out/.main_board_app.bin.lock"), "key is lock", 1,
+        "secret key \"out/.main_board_app.bin.lock\" is the lock file of new image \"out/main_board_app.bin\"",
+        QStringLiteral("out/.main_board_app.bin.lock"));
+    row("keygen: the public key is the secret key through ./",
+        {"keygen", "--secret", "new.sec", "--public", "./new.sec"}, "", 2, "--secret and --public name the same file");
+    row("keygen: the public key through another name of the folder",
+        {"keygen", "--secret", "new.sec", "--public", "alias/new.sec"}, "alias", 2,
+        "--secret and --public name the same file");
+
+    // A standard stream as a replaced file, however it is named.
+    const char manifestWhy[] = "the manifest is written to a file only";
+    row("manifest -", release("-", key), "", 2, "--manifest \"-\": the manifest is written to a file only");
+    row("manifest /dev/stdout", release("/dev/stdout", key), "", 2, "--manifest \"/dev/stdout\": the manifest");
+    row("manifest /dev/stderr", release("/dev/stderr", QString()), "", 2, "--manifest \"/dev/stderr\": the manifest");
+    row("manifest /dev/fd/1", release("/dev/fd/1", QString()), "", 2,
+        "--manifest \"/dev/fd/1\" (the standard output): the manifest is written to a file only");
+    row("manifest /proc/self/fd/2", release("/proc/self/fd/2", QString()), "", 2,
+        "--manifest \"/proc/self/fd/2\" (the standard error)");
+    row("manifest a link to /dev/stdout", release("so", QString()), "stdout link", 2,
+        "--manifest \"so\" (the standard output)");
+    row("manifest /dev/stdout with stdout appended to a file", release("/dev/stdout", QString()), "stdout to file", 2,
+        manifestWhy);
+    row("manifest the file stdout is appended to", release("build.log", QString()), "stdout to file", 2,
+        "--manifest \"build.log\" (the standard output)");
+    row("signature a link to /dev/stdout", release("out/m.json", key), "signature link", 2,
+        "--sign: the signature \"out/m.json.sig\" beside the manifest names the standard output");
+    row("a profile's image /dev/stdout", release("out/r.json", QString()), "image is stdout", 1,
+        "profile 0 \"主控板\": new image \"/dev/stdout\" names the standard output, which can only be written "
+        "into, never replaced");
+    row("keygen --public /dev/stdout", {"keygen", "--secret", "new.sec", "--public", "/dev/stdout"}, "", 2,
+        "--public \"/dev/stdout\": a key is made as a new file, never written to a stream");
+    row("keygen --secret -", {"keygen", "--secret", "-", "--public", "new.pub"}, "", 2, "--secret \"-\": a key");
+    const QStringList convert{"convert", "--source", "firmware/main_board.bin", "--address", "08000000",
+                              "--image-version", "1"};
+    row("convert --image /dev/fd/1", convert + QStringList{"--image", "/dev/fd/1", "--s19", "x.s19"}, "", 2,
+        "--image \"/dev/fd/1\" (the standard output): the new image is written to a file only");
+    row("convert --s19 /proc/self/fd/2", convert + QStringList{"--image", "x.bin", "--s19", "/proc/self/fd/2"}, "",
+        2, "--s19 \"/proc/self/fd/2\" (the standard error): a record file is written to a file whole, or streamed "
+           "to the standard output as - or /dev/stdout");
+    row("convert --hex /dev/stderr", convert + QStringList{"--image", "x.bin", "--hex", "/dev/stderr"}, "", 2,
+        "--hex \"/dev/stderr\": a record file");
+    row("convert --image the file stdout is appended to",
+        convert + QStringList{"--image", "build.log", "--s19", "x.s19"}, "stdout to file", 2,
+        "--image \"build.log\" (the standard output)");
+}
+
+// Rows 1 and 2 of the third round: the secret key and the standard streams
+// are never replaced, whatever names them. Each case is refused before
+// anything is written: every file of the project stays, the key's SHA-256
+// too, and a file that stdout is appended to holds what it held.
+void TestRelease::keyAndStreamsNeverReplaced()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, setup);
+    QFETCH(QString, key);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+
+    release(); // every output there, so that a replaced one would show
+    const auto link = [this](const QString &target, const QString &name) {
+        return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path(name)).constData()) == 0;
+    };
+    const auto hardLink = [this](const QString &target, const QString &name) {
+        return ::link(QFile::encodeName(path(target)).constData(), QFile::encodeName(path(name)).constData()) == 0;
+    };
+    const auto profile0 = [this](const QByteArray &key, const QByteArray &value) {
+        QByteArray settings = ReadFile(path(QStringLiteral("VandrelSet.ini")));
+        const int at = settings.indexOf(key + "=", settings.indexOf("[Dev0]"));
+        settings.replace(at, settings.indexOf('\n', at) - at, key + "=" + value);
+        return WriteFile(path(QStringLiteral("VandrelSet.ini")), settings);
+    };
+    if (setup == QLatin1String("link"))
+        QVERIFY(link(QStringLiteral("key.sec"), QStringLiteral("key-link")));
+    else if (setup == QLatin1String("hard link"))
+        QVERIFY(hardLink(QStringLiteral("key.sec"), QStringLiteral("key-hard")));
+    else if (setup == QLatin1String("alias"))
+        QVERIFY(link(m_dir->path(), QStringLiteral("alias")));
+    else if (setup == QLatin1String("key at signature"))
+        QVERIFY(QFile::copy(path(QStringLiteral("key.sec")), path(QStringLiteral("m.json.sig"))));
+    else if (setup == QLatin1String("image is key"))
+        QVERIFY(profile0("NBin", "key.sec"));
+    else if (setup == QLatin1String("records are key"))
+        QVERIFY(hardLink(QStringLiteral("key.sec"), QStringLiteral("key-hard")) && profile0("NS19", "key-hard"));
+    else if (setup == QLatin1String("key is lock"))
+        QVERIFY(QFile::copy(path(QStringLiteral("key.sec")), path(QStringLiteral("out/.main_board_app.bin.lock"))));
+    else if (setup == QLatin1String("stdout link"))
+        QVERIFY(link(QStringLiteral("/dev/stdout"), QStringLiteral("so")));
+    else if (setup == QLatin1String("signature link"))
+        QVERIFY(link(QStringLiteral("/dev/stdout"), QStringLiteral("out/m.json.sig")));
+    else if (setup == QLatin1String("image is stdout"))
+        QVERIFY(profile0("NBin", "/dev/stdout"));
+    else if (setup == QLatin1String("stdout to file"))
+        QVERIFY(WriteFile(path(QStringLiteral("build.log")), "EARLIER\n"));
+
+    const QByteArray keySum = QCryptographicHash::hash(ReadFile(path(key)), QCryptographicHash::Sha256);
+    QVERIFY(!ReadFile(path(key)).isEmpty());
+    const QMap<QString, QByteArray> before = FolderState(m_dir->path(), true);
+    const CliRun result = setup == QLatin1String("stdout to file")
+        ? runIntoFile(arguments, path(QStringLiteral("build.log")))
+        : run(arguments);
+    QVERIFY2(QString::fromUtf8(result.err).contains(message), result.err.constData());
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY(result.out.isEmpty());
+    QCOMPARE(FolderState(m_dir->path(), true), before);
+    QCOMPARE(QCryptographicHash::hash(ReadFile(path(key)), QCryptographicHash::Sha256), keySum);
+}
+#endif
+
+#ifdef Q_OS_UNIX
+void TestRelease::verifyReportThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("redirection");
+    QTest::addColumn<QString>("cause");
+
+    QTest::newRow("a full disk") << ">/dev/full" << "No space left on device";
+    QTest::newRow("stdout closed") << ">&-" << "Bad file descriptor";
+}
+
+// The verdicts are the report: when they cannot be written the run fails,
+// saying so, as every other report does.
+void TestRelease::verifyReportThatCannotBeWritten()
+{
+    QFETCH(QString, redirection);
+    QFETCH(QString, cause);
+
+    release();
+    QString error;
+    QByteArray output;
+    const QString line = QStringLiteral("\"$0\" verify out/release.json 2>&1 %1; echo \"exit $?\"").arg(redirection);
+    QVERIFY2(RunTool(QStringLiteral("bash"), {QStringLiteral("-c"), QStringLiteral("cd \"$1\" && ") + line,
+                                              QStringLiteral(VANDREL_CLI_PATH), m_dir->path()},
+                     &output, &error),
+             qPrintable(error));
+    QCOMPARE(QString::fromUtf8(output),
+             QStringLiteral("vandrel-cli: cannot write to the standard output: %1\nexit 1\n").arg(cause));
+}
+
+// A release killed outright, with a profile half written and the locks of
+// its set held, leaves nothing that keeps the next release out: its locks
+// are stale (their process is gone) and taken over; its temporary files are
+// never taken for outputs.
+void TestRelease::killedReleaseLeavesNoObstacle()
+{
+    release();
+    const QMap<QString, QByteArray> released = FolderState(path(QStringLiteral("out")));
+    QFile large(path(QStringLiteral("firmware/display_panel.bin")));
+    QVERIFY(large.open(QIODevice::WriteOnly));
+    const QByteArray mebibyte(1024 * 1024, '\x42');
+    for (int i = 0; i < 48; ++i)
+        QCOMPARE(large.write(mebibyte), qint64(mebibyte.size()));
+    large.close();
+
+    QProcess killed;
+    killed.setWorkingDirectory(m_dir->path());
+    killed.start(QStringLiteral(VANDREL_CLI_PATH),
+                 {QStringLiteral("release"), QStringLiteral("--manifest"), QStringLiteral("out/release.json"),
+                  QStringLiteral("--sign"), QStringLiteral("key.sec")});
+    QVERIFY(killed.waitForStarted());
+    bool writing = false;
+    for (int waited = 0; !writing && waited < 30000 && killed.state() == QProcess::Running; waited += 5) {
+        const QFileInfoList temporary = QDir(path(QStringLiteral("out")))
+                                            .entryInfoList({QStringLiteral(".display_panel_app.bin.*.tmp")},
+                                                           QDir::Files | QDir::Hidden);
+        writing = !temporary.isEmpty() && temporary.constFirst().size() > 10 * 1024 * 1024;
+        QTest::qSleep(5);
+    }
+    QVERIFY2(writing, "the release ended before it could be killed");
+    killed.kill();
+    QVERIFY(killed.waitForFinished(30000));
+    QVERIFY(QFileInfo::exists(path(QStringLiteral("out/.release.json.lock"))));
+    QCOMPARE(ReadFile(path(QStringLiteral("out/release.json"))), released.value(QStringLiteral("release.json")));
+
+    const CliRun next = run({QStringLiteral("release"), QStringLiteral("--manifest"), QStringLiteral("out/release.json"),
+                             QStringLiteral("--sign"), QStringLiteral("key.sec")});
+    QVERIFY2(next.exitCode == 0, next.err.constData());
+    const CliRun verified = run({QStringLiteral("verify"), QStringLiteral("out/release.json"),
+                                 QStringLiteral("--public-key"), QStringLiteral("key.pub")});
+    QVERIFY2(verified.exitCode == 0, verified.out + verified.err);
+    for (const QString &name : QDir(path(QStringLiteral("out"))).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY2(!name.endsWith(QLatin1String(".lock")), qPrintable(name));
+}
+#endif
 
 QTEST_GUILESS_MAIN(TestRelease)
 #include "tst_release.moc"

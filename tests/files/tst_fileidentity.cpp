@@ -1,4 +1,5 @@
 #include "fileidentity.h"
+#include "standardstream.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,9 @@
 #include <memory>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 // The spellings of one file that compare equal are tested through the
@@ -26,6 +29,9 @@ private slots:
     void identityFollowsTheOpenFileNotThePath();
 #ifdef Q_OS_UNIX
     void fifoDoesNotBlock();
+    void standardStreamNames_data();
+    void standardStreamNames();
+    void fileBehindStandardStream();
 #endif
 
 private:
@@ -120,6 +126,65 @@ void TestFileIdentity::fifoDoesNotBlock()
     QCOMPARE(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     QVERIFY(FileIdentity::ofPath(fifo).isValid());
     QVERIFY(FileIdentity::ofPath(fifo) != FileIdentity::ofPath(path(QStringLiteral("a.bin"))));
+}
+#endif
+
+#ifdef Q_OS_UNIX
+void TestFileIdentity::standardStreamNames_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("stream"); // empty: none
+
+    const QString pid = QString::number(getpid());
+    QTest::newRow("/dev/stdout") << "/dev/stdout" << "the standard output";
+    QTest::newRow("/dev/stdin") << "/dev/stdin" << "the standard input";
+    QTest::newRow("/dev/./fd/../stderr") << "/dev/./fd/../stderr" << "the standard error";
+    QTest::newRow("/dev/fd/1") << "/dev/fd/1" << "the standard output";
+    QTest::newRow("/dev/fd/7, open or not") << "/dev/fd/7" << "open descriptor 7 of this program";
+    QTest::newRow("/proc/self/fd/2") << "/proc/self/fd/2" << "the standard error";
+    QTest::newRow("/proc/thread-self/fd/1") << "/proc/thread-self/fd/1" << "the standard output";
+    QTest::newRow("/proc/PID/fd/0, this program's") << "/proc/" + pid + "/fd/0" << "the standard input";
+    QTest::newRow("/proc/PID/task/PID/fd/1") << "/proc/" + pid + "/task/" + pid + "/fd/1" << "the standard output";
+    QTest::newRow("another program's descriptor") << "/proc/1/fd/1" << "";
+    QTest::newRow("a link to /dev/stderr") << "stderr-link" << "the standard error";
+    QTest::newRow("a link to a link to /dev/fd/1") << "link-link" << "the standard output";
+    QTest::newRow("a file named stdout") << "stdout" << "";
+    QTest::newRow("/dev/null, whatever stdin is") << "/dev/null" << "";
+    QTest::newRow("an ordinary file") << "a.bin" << "";
+}
+
+// By name, on the way through links: the names of this program's streams.
+void TestFileIdentity::standardStreamNames()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, stream);
+
+    QVERIFY(QFile::link(QStringLiteral("/dev/stderr"), this->path(QStringLiteral("stderr-link"))));
+    QVERIFY(QFile::link(QStringLiteral("/dev/fd/1"), this->path(QStringLiteral("fd1-link"))));
+    QVERIFY(QFile::link(this->path(QStringLiteral("fd1-link")), this->path(QStringLiteral("link-link"))));
+    const QString given = path.startsWith(QLatin1Char('/')) ? path : this->path(path);
+    QCOMPARE(StandardStreamOf(given), stream);
+}
+
+// An ordinary file that a standard stream is open on is that stream,
+// through any name: here stdin, pointed at a file for the test.
+void TestFileIdentity::fileBehindStandardStream()
+{
+    const QString file = path(QStringLiteral("a.bin"));
+    QVERIFY(QFile::link(file, path(QStringLiteral("a-link"))));
+    const int saved = dup(0);
+    const int opened = ::open(QFile::encodeName(file).constData(), O_RDONLY);
+    QVERIFY(saved >= 0 && opened >= 0);
+    QCOMPARE(dup2(opened, 0), 0);
+    const QString direct = StandardStreamOf(file);
+    const QString linked = StandardStreamOf(path(QStringLiteral("a-link")));
+    const QString other = StandardStreamOf(path(QStringLiteral("copy-of-a.bin")));
+    dup2(saved, 0);
+    ::close(saved);
+    ::close(opened);
+    QCOMPARE(direct, QStringLiteral("the standard input"));
+    QCOMPARE(linked, QStringLiteral("the standard input"));
+    QCOMPARE(other, QString());
 }
 #endif
 

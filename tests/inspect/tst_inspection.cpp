@@ -195,7 +195,7 @@ private slots:
     void anyRecordOrder();
     void dataFaults_data();
     void dataFaults();
-    void segmentedOffsetsWrap();
+    void segmentRecords();
     void sourceComparison_data();
     void sourceComparison();
     void readFailures();
@@ -463,26 +463,47 @@ void TestInspection::dataFaults()
 }
 
 // After a type 02 record, a data record's offsets wrap within its segment.
-void TestInspection::segmentedOffsetsWrap()
+// Under type 02 records, data that stays in its segment is placed as
+// srec_cat places it; a record that would cross its segment's end, which
+// tools place in two ways, stops the reading, naming both lines.
+void TestInspection::segmentRecords()
 {
-    const QByteArray image = RandomPayload(32, PayloadSeed);
-    QByteArray text;
-    text += IntelHexLine(IntelHexLayout::ExtendedSegmentAddress, 0, QByteArray::fromHex("1000")); // base 10000
-    text += IntelHexLine(IntelHexLayout::Data, 0x0000, image.right(16));
-    text += IntelHexLine(IntelHexLayout::Data, 0xFFF0, image.left(16) + image.right(16));
-    text += IntelHexLine(IntelHexLayout::EndOfFile, 0, QByteArray());
-    // The second record's last 16 bytes land on the first record's, alike.
-    const RecordFileInspection inspection = InspectText(Format::IntelHex, text, image, 0x0001FFF0u);
-    const QStringList failed{IntelHexCheckName::Lines(), IntelHexCheckName::Data()};
-    QCOMPARE(FailedChecks(inspection.checks), failed);
-    QCOMPARE(Detail(inspection.checks, IntelHexCheckName::Data()),
-             QStringLiteral("32 bytes outside the image's addresses 0001FFF0-0002000F, the first on line 2 at address "
-                            "00010000; gap: no data for image offsets 16-31 (addresses 00020000-0002000F, 16 bytes)"));
-    QCOMPARE(inspection.lowestAddress, std::optional<quint32>(0x00010000u));
+    const QByteArray data = RandomPayload(48, PayloadSeed);
+    const QByteArray segment1000 = IntelHexLine(IntelHexLayout::ExtendedSegmentAddress, 0, QByteArray::fromHex("1000"));
+    const QByteArray text = segment1000 + IntelHexLine(IntelHexLayout::Data, 0xFFF0, data.mid(16, 16))
+        + IntelHexLine(IntelHexLayout::Data, 0xFFE0, data.left(16))
+        + IntelHexLine(IntelHexLayout::ExtendedSegmentAddress, 0, QByteArray::fromHex("2000"))
+        + IntelHexLine(IntelHexLayout::Data, 0x0000, data.right(16))
+        + IntelHexLine(IntelHexLayout::EndOfFile, 0, QByteArray());
+    const QByteArray crossing = segment1000 + IntelHexLine(IntelHexLayout::Data, 0xFFF8, data.left(16))
+        + IntelHexLine(IntelHexLayout::EndOfFile, 0, QByteArray());
 
-    const RecordFileInspection atSegment = InspectText(Format::IntelHex, text, image.right(16) + QByteArray(0xFFE0, '\0') + image.left(16));
-    QCOMPARE(FailedChecks(atSegment.checks), failed);
-    QVERIFY(Detail(atSegment.checks, IntelHexCheckName::Data()).startsWith(QStringLiteral("gap: no data for image offsets 16-65519")));
+    const RecordFileInspection refused = InspectText(Format::IntelHex, crossing, data.left(16), 0x0001FFF8u);
+    QVERIFY(FailedChecks(refused.checks).contains(IntelHexCheckName::Records()));
+    QVERIFY2(Detail(refused.checks, IntelHexCheckName::Records())
+                 .startsWith(QStringLiteral("line 2: the data record's 16 bytes from offset 0xFFF8 cross the end of "
+                                            "the 64 KiB segment set by the type 02 record on line 1")),
+             qPrintable(Detail(refused.checks, IntelHexCheckName::Records())));
+    QCOMPARE(refused.dataBytes, qint64(0));
+
+    if (!ReferenceToolsAvailable)
+        QSKIP(ReferenceToolsAbsent);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString hexPath = dir.filePath(QStringLiteral("segments.hex"));
+    const QString flatPath = dir.filePath(QStringLiteral("flat.bin"));
+    QFile hex(hexPath);
+    QVERIFY(hex.open(QIODevice::WriteOnly) && hex.write(text) == text.size());
+    hex.close();
+    QString error;
+    QVERIFY2(SrecCatIntelToBinary(hexPath, 0x0001FFE0u, flatPath, &error), qPrintable(error));
+    QFile flat(flatPath);
+    QVERIFY(flat.open(QIODevice::ReadOnly));
+    const QByteArray placed = flat.readAll();
+    QCOMPARE(placed, data);
+    const RecordFileInspection inspection = InspectText(Format::IntelHex, text, placed);
+    QCOMPARE(inspection.lowestAddress, std::optional<quint32>(0x0001FFE0u));
+    QCOMPARE(FailedChecks(inspection.checks), QStringList{IntelHexCheckName::Lines()});
 }
 
 void TestInspection::sourceComparison_data()

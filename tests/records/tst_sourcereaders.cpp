@@ -3,6 +3,8 @@
 // layout, and the choice of format by name and content.
 
 #include "addressranges.h"
+#include "craftedelf.h"
+#include "failingdevice.h"
 #include "recordlines.h"
 #include "referencetools.h"
 #include "sourcefields.h"
@@ -11,12 +13,15 @@
 #include "testfiles.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <optional>
 
 Q_DECLARE_METATYPE(SourceFormat)
+Q_DECLARE_METATYPE(SourceLayoutFault)
 
 namespace {
 QByteArray Pattern(int size, int seed)
@@ -25,6 +30,38 @@ QByteArray Pattern(int size, int seed)
     for (int i = 0; i < size; ++i)
         bytes[i] = char((i * 7 + seed) & 0xFF);
     return bytes;
+}
+
+constexpr quint64 Top = ~quint64(0); // the highest 64-bit value
+constexpr quint64 FlashData = 0x08000020;
+
+// A segment (or a section) of size bytes at the data offset, loaded at address.
+CraftedSegment LoadSegment(const CraftedElf &elf, quint64 address, quint64 size, quint64 offsetInData = 0)
+{
+    return CraftedSegment{1, elf.dataOffset() + offsetInData, address, address, size, size};
+}
+
+// An ELF32 file of one segment over 256 bytes of data at 0x08000020.
+CraftedElf OneSegment()
+{
+    CraftedElf elf;
+    elf.segments.resize(1);
+    elf.data = Pattern(256, 1);
+    elf.segments[0] = LoadSegment(elf, FlashData, 256);
+    return elf;
+}
+
+// A file of count PT_LOAD segments of size bytes, all at one address; the
+// n-th reads the data from offset n * shift, over data that repeats one byte
+// when equal is set, so that every overlap agrees.
+CraftedElf RepeatedSegments(int count, quint64 size, quint64 shift, bool equal)
+{
+    CraftedElf elf;
+    elf.segments.resize(size_t(count));
+    elf.data = equal ? QByteArray(int(size + quint64(count) * shift), '\x5A') : Pattern(int(size + quint64(count) * shift), 2);
+    for (int i = 0; i < count; ++i)
+        elf.segments[size_t(i)] = LoadSegment(elf, FlashData, size, quint64(i) * shift);
+    return elf;
 }
 
 QByteArray Placed(const SourceLayout &layout)
@@ -50,6 +87,13 @@ private slots:
     void formatChoice_data();
     void formatChoice();
     void rangesJoinAndGaps();
+    void segmentCrossingRefused();
+    void hostileElfHeaders_data();
+    void hostileElfHeaders();
+    void overlapWorkIsBounded_data();
+    void overlapWorkIsBounded();
+    void stopHeardWhileReading_data();
+    void stopHeardWhileReading();
 };
 
 void TestSourceReaders::placedAsSrecCatPlaces_data()
@@ -57,33 +101,33 @@ void TestSourceReaders::placedAsSrecCatPlaces_data()
     QTest::addColumn<SourceFormat>("format");
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<quint32>("lowest");
-    QTest::addColumn<QString>("reference"); // the tool that reads the file
 
     const QByteArray upper0800 = IntelHexLine(4, 0, QByteArray::fromHex("0800"));
     QTest::newRow("HEX record across a 64 KiB boundary after type 04")
         << SourceFormat::IntelHex
         << upper0800 + IntelHexLine(0, 0xFFF8, Pattern(32, 1)) + IntelHexLine(0, 0xFFE0, Pattern(16, 3))
                + IntelHexLine(1, 0, {})
-        << 0x0800FFE0u << "srec_cat";
-    // srec_cat wraps such a record within its segment; objcopy runs on, as
-    // after type 04.
-    QTest::newRow("HEX record across a 64 KiB boundary after type 02")
+        << 0x0800FFE0u;
+    // Under type 02 records, each record inside its segment (one ends on the
+    // segment's last byte), segments not 64 KiB aligned.
+    QTest::newRow("HEX records under type 02, each inside its segment")
         << SourceFormat::IntelHex
-        << IntelHexLine(2, 0, QByteArray::fromHex("1000")) + IntelHexLine(0, 0xFFF0, Pattern(40, 4))
-               + IntelHexLine(1, 0, {})
-        << 0x0001FFF0u << "objcopy";
+        << IntelHexLine(2, 0, QByteArray::fromHex("1000")) + IntelHexLine(0, 0xFFF0, Pattern(16, 4))
+               + IntelHexLine(0, 0x0000, Pattern(8, 10)) + IntelHexLine(2, 0, QByteArray::fromHex("0123"))
+               + IntelHexLine(0, 0xFFF8, Pattern(8, 11)) + IntelHexLine(1, 0, {})
+        << 0x00010000u;
     QTest::newRow("HEX lower case, CR LF, blank lines, out of order, with gaps")
         << SourceFormat::IntelHex
         << (upper0800 + IntelHexLine(0, 0x0100, Pattern(255, 5)) + "\n" + IntelHexLine(0, 0x0010, Pattern(3, 6))
             + IntelHexLine(5, 0, QByteArray::fromHex("08000101")) + IntelHexLine(1, 0, {}))
                .toLower()
                .replace("\n", "\r\n")
-        << 0x08000010u << "srec_cat";
+        << 0x08000010u;
     QTest::newRow("S1, S2 and S3 mixed, S5 count, out of order")
         << SourceFormat::SRecord
         << SRecordLine(0, 0, "hdr") + SRecordLine(3, 0x00012000, Pattern(64, 7)) + SRecordLine(1, 0x1FF0, Pattern(9, 8))
                + SRecordLine(2, 0x011000, Pattern(200, 9)) + SRecordLine(5, 3, {}) + SRecordLine(9, 0x1FF0, {})
-        << 0x00001FF0u << "srec_cat";
+        << 0x00001FF0u;
 }
 
 // Against srec_cat reading the same file, with the same fill.
@@ -92,7 +136,6 @@ void TestSourceReaders::placedAsSrecCatPlaces()
     QFETCH(SourceFormat, format);
     QFETCH(QByteArray, text);
     QFETCH(quint32, lowest);
-    QFETCH(QString, reference);
     if (!ReferenceToolsAvailable)
         QSKIP(ReferenceToolsAbsent);
 
@@ -102,12 +145,10 @@ void TestSourceReaders::placedAsSrecCatPlaces()
     const QString flat = dir.filePath("reference.bin");
     QVERIFY(WriteFile(source, text));
     const QString option = format == SourceFormat::IntelHex ? "-intel" : "-motorola";
-    const QStringList arguments = reference == "objcopy"
-        ? QStringList{"-I", "ihex", "-O", "binary", "--gap-fill", "0xA5", source, flat}
-        : QStringList{"(", source, option, "-fill", "0xA5", "-over", "(", source, option, ")", ")", "-offset",
-                      QStringLiteral("-0x%1").arg(lowest, 8, 16, QLatin1Char('0')), "-o", flat, "-binary"};
+    const QStringList arguments{"(", source, option, "-fill", "0xA5", "-over", "(", source, option, ")", ")", "-offset",
+                                QStringLiteral("-0x%1").arg(lowest, 8, 16, QLatin1Char('0')), "-o", flat, "-binary"};
     QString error;
-    QVERIFY2(RunTool(reference, arguments, nullptr, &error), qPrintable(error));
+    QVERIFY2(RunTool("srec_cat", arguments, nullptr, &error), qPrintable(error));
 
     QBuffer device(&text);
     QVERIFY(device.open(QIODevice::ReadOnly));
@@ -236,6 +277,247 @@ void TestSourceReaders::rangesJoinAndGaps()
     QCOMPARE(ranges.span(), (AddressRange{0x0F0, 0x400}));
     ranges.add({0x050, 0x500});
     QCOMPARE(ranges.ranges(), (std::vector<AddressRange>{{0x050, 0x500}}));
+}
+
+// A data record under a type 02 record that would cross its segment's end:
+// srec_cat wraps it to the segment's start, python-intelhex runs on. Refused
+// as ambiguous, naming the line and the type 02 record's.
+void TestSourceReaders::segmentCrossingRefused()
+{
+    QByteArray text(":020000020800F4\n:10FFF800000102030405060708090A0B0C0D0E0F81\n:00000001FF\n");
+    QBuffer device(&text);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    SourceLayout layout(SourceFormat::IntelHex, SourceLayoutOptions());
+    QVERIFY(!layout.read(&device));
+    QCOMPARE(layout.fault(), SourceLayoutFault::Malformed);
+    QCOMPARE(layout.faultText(),
+             QStringLiteral("line 2: the data record's 16 bytes from offset 0xFFF8 cross the end of the 64 KiB segment "
+                            "set by the type 02 record on line 1, which tools place in two ways (wrapped to the "
+                            "segment's start, or run on): split the record at the segment's end"));
+}
+
+void TestSourceReaders::hostileElfHeaders_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<qint64>("sparseSize"); // the file made this large (holes), or 0
+    QTest::addColumn<SourceLayoutFault>("fault");
+    QTest::addColumn<QString>("text"); // in the fault text
+
+    const auto row = [](const char *name, const CraftedElf &elf, SourceLayoutFault fault, const char *text,
+                        qint64 sparseSize = 0) {
+        QTest::newRow(name) << elf.bytes() << sparseSize << fault << QString::fromLatin1(text);
+    };
+    const SourceLayoutFault malformed = SourceLayoutFault::Malformed;
+    CraftedElf elf = OneSegment();
+    elf.programOffset = 0xFFFFFFFF;
+    row("program header table past the end", elf, malformed, "the program header table (1 entries at offset 0xFFFFFFFF)");
+    elf = OneSegment();
+    elf.programCount = 0xFFFE;
+    row("program header count past the end", elf, malformed, "the program header table (65534 entries at offset 0x34)");
+    elf = OneSegment();
+    elf.programEntrySize = 16;
+    row("program header entries too short", elf, malformed, "program header entries of 16 bytes are shorter than the 32");
+    elf = OneSegment();
+    elf.is64 = true;
+    elf.segments[0] = LoadSegment(elf, FlashData, 256);
+    elf.programOffset = Top - 7;
+    row("program header table offset near 2^64", elf, malformed, "the program header table (1 entries at offset 0xFFFFFFFFFFFFFFF8)");
+
+    // More sections than e_shnum holds: the count is section 0's size.
+    CraftedElf escaped;
+    escaped.is64 = true;
+    escaped.sections = {CraftedSection{0, 0, 0, 0, 0, (quint64(1) << 58) + 1, 0}};
+    escaped.sectionCount = 0;
+    escaped.data = QByteArray(4400 - int(escaped.dataOffset()), '\0');
+    row("section count 2^58 + 1 from section 0, a product that wraps", escaped, malformed,
+        "the section header table (288230376151711745 entries at offset 0x40)");
+    escaped.sections[0].size = Top;
+    row("section count 2^64 - 1 from section 0", escaped, malformed, "the section header table (18446744073709551615 entries");
+    escaped.sections[0].size = (quint64(1) << 20) + 1;
+    escaped.is64 = false;
+    row("more section headers than are read", escaped, malformed, "more than 1048576 section headers (1048577)",
+        qint64(52 + 40 * ((1 << 20) + 1)));
+    escaped = CraftedElf();
+    escaped.is64 = true;
+    escaped.sections.resize(1);
+    escaped.sectionOffset = Top - 63;
+    row("section header table offset near 2^64", escaped, malformed, "the section header table (1 entries at offset 0xFFFFFFFFFFFFFFC0)");
+
+    elf = OneSegment();
+    elf.segments[0].fileSize = elf.segments[0].memorySize = 0xFFFFFFFF;
+    row("segment bytes past the end", elf, malformed, "segment 0 (4294967295 bytes at offset 0x54) runs past the end");
+    elf.is64 = true;
+    elf.segments[0] = CraftedSegment{1, Top - 15, FlashData, FlashData, 32, 32};
+    row("segment offset plus size past 2^64", elf, malformed, "segment 0 (32 bytes at offset 0xFFFFFFFFFFFFFFF0) runs past");
+    elf = OneSegment();
+    elf.segments[0].memorySize = 16;
+    row("segment with more bytes in the file than in memory", elf, malformed,
+        "segment 0 has 256 bytes in the file but only 16 in memory (p_filesz is above p_memsz)");
+    elf = OneSegment();
+    elf.is64 = true;
+    elf.segments[0] = CraftedSegment{1, elf.dataOffset(), Top - 15, Top - 15, 32, 32};
+    row("segment loaded past 2^64", elf, SourceLayoutFault::OutOfRange, "runs past the end of the address space");
+
+    // A segment and a section inside it.
+    const auto withSection = [](bool is64, quint64 sectionOffset, quint64 sectionSize) {
+        CraftedElf file;
+        file.is64 = is64;
+        file.segments.resize(1);
+        file.sections.resize(1);
+        file.data = Pattern(256, 3);
+        file.segments[0] = LoadSegment(file, FlashData, 256);
+        file.sections[0] = CraftedSection{0, 1, 2, FlashData, file.dataOffset() + sectionOffset, sectionSize, 0};
+        file.nameIndex = 9; // no name table: named by index
+        return file;
+    };
+    row("section bytes past the end", withSection(false, 16, 0xFFFFFF00), malformed,
+        "section 0 (4294967040 bytes at offset 0x8C) runs past the end of the file");
+    elf = withSection(true, 0, 32);
+    elf.sections[0].offset = Top - 15;
+    row("section offset plus size past 2^64", elf, malformed, "section 0 (32 bytes at offset 0xFFFFFFFFFFFFFFF0) runs past");
+    elf = withSection(true, 32, 16);
+    elf.segments[0].physicalAddress = Top - 15;
+    row("section loaded past 2^64", elf, malformed, "section 0 is loaded past the end of the address space");
+    // A name table whose offset plus a name's wraps past 2^64: the sections
+    // are named by their index, which the overlap between them shows.
+    CraftedElf named;
+    named.is64 = true;
+    named.sections.resize(3);
+    named.data = Pattern(32, 3);
+    named.sections[0] = CraftedSection{0x20, 1, 2, FlashData, named.dataOffset(), 16, 0};
+    named.sections[1] = CraftedSection{0, 3, 0, 0, Top - 15, 0x7FFFFFFF, 0};
+    named.sections[2] = CraftedSection{0x20, 1, 2, FlashData, named.dataOffset() + 16, 16, 0};
+    named.nameIndex = 1;
+    row("name table offset near 2^64", named, SourceLayoutFault::Overlap,
+        "data given twice with different bytes at 0x08000020: section 0 gives 0x03, section 2 gives 0x73");
+
+    // Every allocated section laid against every distinct segment.
+    CraftedElf pairs;
+    pairs.segments.resize(0xFFFE);
+    pairs.sections.resize(257);
+    for (size_t i = 0; i < pairs.segments.size(); ++i)
+        pairs.segments[i] = CraftedSegment{1, 0, 0x10000000 + i, 0x10000000 + i, 0, 1};
+    for (CraftedSection &section : pairs.sections)
+        section = CraftedSection{0, 1, 2, FlashData, 0, 1, 0};
+    row("more section and segment pairs than are placed", pairs, malformed,
+        "its 65534 PT_LOAD segments and 257 section headers are more than are placed");
+}
+
+// Each value read from the headers is checked without overflow before it is
+// used: refused with the reason, never a crash or a wrapped address.
+void TestSourceReaders::hostileElfHeaders()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(qint64, sparseSize);
+    QFETCH(SourceLayoutFault, fault);
+    QFETCH(QString, text);
+
+    QTemporaryFile sparse;
+    QBuffer buffer(&file);
+    QIODevice *device = &buffer;
+    if (sparseSize > 0) {
+        QVERIFY(sparse.open() && sparse.write(file) == file.size() && sparse.resize(sparseSize));
+        device = &sparse;
+    } else {
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+    }
+    SourceLayout layout(SourceFormat::Elf, SourceLayoutOptions());
+    QCOMPARE(layout.read(device), fault == SourceLayoutFault::None);
+    QCOMPARE(layout.fault(), fault);
+    QVERIFY2(layout.faultText().contains(text), qPrintable(layout.faultText()));
+}
+
+void TestSourceReaders::overlapWorkIsBounded_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<SourceLayoutFault>("fault");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("placed"); // when it is placed
+
+    // The first: 65534 segments over one MiB (3 MB of file) took 38 s and
+    // read 64 GiB when each overlap was compared.
+    const quint64 mebibyte = 1024 * 1024;
+    QTest::newRow("65534 segments over the same MiB of the file")
+        << RepeatedSegments(0xFFFE, mebibyte, 0, false).bytes() << SourceLayoutFault::None << QString()
+        << Pattern(int(mebibyte), 2);
+    QTest::newRow("4096 segments over one MiB, each read a byte further on, alike")
+        << RepeatedSegments(4096, mebibyte, 1, true).bytes() << SourceLayoutFault::Malformed
+        << "its sections or segments give 4294967296 bytes for 1048576 addresses, more than 16 times over"
+        << QByteArray();
+    QTest::newRow("16 segments over one MiB, each read a byte further on, alike")
+        << RepeatedSegments(16, mebibyte, 1, true).bytes() << SourceLayoutFault::None << QString()
+        << QByteArray(int(mebibyte), '\x5A');
+    QTest::newRow("16 segments over one MiB, each read a byte further on, different")
+        << RepeatedSegments(16, mebibyte, 1, false).bytes() << SourceLayoutFault::Overlap
+        << "data given twice with different bytes at 0x08000020: segment 0 gives 0x02, segment 1 gives 0x09"
+        << QByteArray();
+}
+
+// Comparing overlaps costs at most a bounded multiple of the bytes placed,
+// whatever the number of segments: counted in the bytes read, which the
+// quadratic comparison would make thousands of times the file.
+void TestSourceReaders::overlapWorkIsBounded()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(SourceLayoutFault, fault);
+    QFETCH(QString, text);
+    QFETCH(QByteArray, placed);
+
+    FailingDevice device(file);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    QElapsedTimer clock;
+    clock.start();
+    SourceLayout layout(SourceFormat::Elf, SourceLayoutOptions());
+    QCOMPARE(layout.read(&device), fault == SourceLayoutFault::None);
+    QCOMPARE(layout.fault(), fault);
+    QVERIFY2(layout.faultText().startsWith(text), qPrintable(layout.faultText()));
+    if (fault == SourceLayoutFault::None) {
+        QCOMPARE(layout.firstAddress(), quint32(FlashData));
+        QCOMPARE(Placed(layout), placed);
+    }
+    // The headers, the overlaps each side at most the budget, the payload.
+    const qint64 bound = 2 * file.size() + 2 * qint64(ElfPayload::MaxOverlapFactor * ElfPayload::MinOverlapBudget);
+    QVERIFY2(device.bytesRead() <= bound, qPrintable(QStringLiteral("%1 bytes read").arg(device.bytesRead())));
+    // Not a speed target: far above the work left, far below what comparing
+    // every overlap took (38 s).
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QStringLiteral("%1 ms").arg(clock.elapsed())));
+}
+
+void TestSourceReaders::stopHeardWhileReading_data()
+{
+    QTest::addColumn<SourceFormat>("format");
+    QTest::addColumn<QByteArray>("file");
+
+    QByteArray hex;
+    for (int i = 0; i < 20000; ++i)
+        hex += IntelHexLine(0, quint16(i * 16), Pattern(16, i));
+    hex += IntelHexLine(1, 0, {});
+    QByteArray blankLines(100000, '\n');
+    QTest::newRow("Intel HEX data") << SourceFormat::IntelHex << hex;
+    QTest::newRow("S-records, blank lines only") << SourceFormat::SRecord << blankLines + SRecordLine(9, 0, {});
+    QTest::newRow("ELF overlaps being compared")
+        << SourceFormat::Elf << RepeatedSegments(16, 1024 * 1024, 1, true).bytes();
+    QTest::newRow("ELF section headers being read") << SourceFormat::Elf << [] {
+        CraftedElf many;
+        many.sections.resize(20000);
+        return many.bytes();
+    }();
+}
+
+// A stop asked for while a source is read and placed ends the work soon:
+// after a bounded number of further questions, with nothing placed.
+void TestSourceReaders::stopHeardWhileReading()
+{
+    QFETCH(SourceFormat, format);
+    QFETCH(QByteArray, file);
+
+    QBuffer device(&file);
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    int asked = 0;
+    SourceLayout layout(format, SourceLayoutOptions());
+    QVERIFY(!layout.read(&device, [&asked]() { return ++asked >= 3; }));
+    QCOMPARE(layout.fault(), SourceLayoutFault::Stopped);
+    QCOMPARE(asked, 3);
 }
 
 QTEST_GUILESS_MAIN(TestSourceReaders)

@@ -20,6 +20,7 @@ qint64 FailingDevice::readData(char *data, qint64 maxSize)
     if (count <= 0)
         return 0;
     std::memcpy(data, m_contents.constData() + position, size_t(count));
+    m_bytesRead += count;
     return count;
 }
 

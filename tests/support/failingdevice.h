@@ -5,7 +5,7 @@
 #include <QIODevice>
 
 // A random-access device over a byte array whose reads or writes fail from a
-// chosen offset on, like a file on a failing disk. Reads stop short at that
+// chosen offset on, like a file on a failing disk; it counts what is read. Reads stop short at that
 // offset and the next read returns -1; a write that would reach it returns -1
 // and changes nothing.
 class FailingDevice : public QIODevice
@@ -19,6 +19,8 @@ public:
     void setWriteFailureOffset(qint64 offset) { m_writeFailureOffset = offset; }
 
     const QByteArray &contents() const { return m_contents; }
+    // Every byte handed out by reads so far, counted as often as it was read.
+    qint64 bytesRead() const { return m_bytesRead; }
 
     // Always unbuffered, as QBuffer is, so that pos() in readData and
     // writeData is the device's own position.
@@ -34,6 +36,7 @@ private:
     QByteArray m_contents;
     qint64 m_readFailureOffset = Never;
     qint64 m_writeFailureOffset = Never;
+    qint64 m_bytesRead = 0;
 };
 
 #endif

@@ -1,0 +1,25 @@
+#include "streampaths.h"
+
+#include "clioutput.h"
+#include "messagetext.h"
+#include "standardoutputrecords.h"
+#include "standardstream.h"
+
+#include <QStringList>
+
+QString OutputStreamNamed(const QString &value)
+{
+    // The names convert takes for stdout, on every system.
+    if (StandardOutputRecords::isStandardOutput(value))
+        return QStringLiteral("the standard output");
+    return StandardStreamOf(value);
+}
+
+int RefuseStreamPath(const QString &option, const QString &value, const QString &stream, const QString &why,
+                     const QString &command)
+{
+    static const QStringList selfNamed{QStringLiteral("-"), QStringLiteral("/dev/stdin"), QStringLiteral("/dev/stdout"),
+                                       QStringLiteral("/dev/stderr")};
+    const QString named = selfNamed.contains(value) ? Quoted(value) : QStringLiteral("%1 (%2)").arg(Quoted(value), stream);
+    return UsageError(QStringLiteral("%1 %2: %3").arg(option, named, why), command);
+}
