@@ -6,6 +6,7 @@
 #include "profilescommand.h"
 #include "releasecommand.h"
 #include "standardstream.h"
+#include "vectorscommand.h"
 #include "verifycommand.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,7 @@ QString overview()
         "  release    convert several profiles as one set, with a manifest and, optionally, its signature\n"
         "  verify     check a release against its manifest and signature\n"
         "  keygen     make a key pair for signing releases\n"
+        "  vectors    write good and damaged images for a device's own check, with the verdict of each\n"
         "\n"
         "Options:\n"
         "  -h, --help     Displays this help: every command and option.\n"
@@ -62,6 +64,7 @@ int runCommand(int argc, char *argv[])
     ReleaseCommand release;
     VerifyCommand verify;
     KeygenCommand keygen;
+    VectorsCommand vectors;
 
     const QStringList arguments = QCoreApplication::arguments();
     const QString command = arguments.value(1);
@@ -79,19 +82,21 @@ int runCommand(int argc, char *argv[])
         return verify.run(rest);
     if (command == QLatin1String("keygen"))
         return keygen.run(rest);
+    if (command == QLatin1String("vectors"))
+        return vectors.run(rest);
 
     if (command == QLatin1String("-h") || command == QLatin1String("--help")) {
         const QString separator(QStringLiteral("\n"));
         return PrintStandardOutput(overview() + separator + convert.help() + separator + profiles.help() + separator
                                    + inspect.help() + separator + release.help() + separator + verify.help()
-                                   + separator + keygen.help());
+                                   + separator + keygen.help() + separator + vectors.help());
     }
     if (command == QLatin1String("-v") || command == QLatin1String("--version"))
         return PrintStandardOutput(QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
                                                                  QCoreApplication::applicationVersion()));
     if (command.isEmpty())
-        return UsageError(QStringLiteral("no command given (convert, profiles, inspect, release, verify or keygen)"));
-    return UsageError(QStringLiteral("unknown command \"%1\" (convert, profiles, inspect, release, verify or keygen)").arg(command));
+        return UsageError(QStringLiteral("no command given (convert, profiles, inspect, release, verify, keygen or vectors)"));
+    return UsageError(QStringLiteral("unknown command \"%1\" (convert, profiles, inspect, release, verify, keygen or vectors)").arg(command));
 }
 } // namespace
 

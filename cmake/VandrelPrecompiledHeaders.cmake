@@ -19,7 +19,7 @@ endfunction()
 # Every folder of a library or program that this build holds.
 get_property(vandrel_folders DIRECTORY ${CMAKE_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
 foreach(folder IN LISTS vandrel_folders)
-    if(NOT folder MATCHES "/(tests|bench|fuzz)$")
+    if(NOT folder MATCHES "/(tests|bench|fuzz|device)$")
         vandrel_precompile_folder(${folder})
     endif()
 endforeach()

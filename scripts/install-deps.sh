@@ -17,6 +17,8 @@ packages=(
     clang libclang-rt-dev       # the sanitizer build and libFuzzer for the fuzz target
     srecord binutils python3    # independent references: srec_cat, objcopy, crc_hqx
     binutils-arm-none-eabi      # ELF sources made from assembly in the tests, and their objcopy
+    gcc-arm-none-eabi libnewlib-arm-none-eabi  # the device check and the example firmware for a Cortex-M3
+    qemu-system-arm             # ... run under an emulator (mps2-an385, semihosting) in the tests
     python3-intelhex            # another independent reader and writer of Intel HEX
     time                        # GNU time: every measured run of the benchmarks (bench/benchtiming.py)
     xvfb xauth xdotool          # the window smoke test and the run command

@@ -8,7 +8,7 @@
 #      and a settings file in GBK;
 #   4. the real vandrel.exe under Xvfb: converts the examples, leaves through "退出".
 # Leaves build-windows/vandrel-VERSION-windows-x64.zip: both programs (static,
-# no DLLs), the examples and a short README.
+# no DLLs), the examples, the device check library and a short README.
 #
 # The first run builds Qt (scripts/windows-qt.sh, about 25 minutes on two
 # cores) and OpenSSL's libcrypto (scripts/windows-openssl.sh, about three
@@ -121,6 +121,9 @@ wine "$stage/vandrel-cli.exe" --version >"$build/version-stripped.txt"
 cmp -s "$build/version.txt" "$build/version-stripped.txt" || { echo "test-windows: the stripped vandrel-cli.exe does not run" >&2; false; }
 cp examples/VandrelSet.ini "$stage/examples/"
 cp examples/firmware/*.bin "$stage/examples/firmware/"
+# The device check library, for a bootloader's own build.
+mkdir -p "$stage/device"
+cp device/vandrel_check.h device/vandrel_check.c device/README.md "$stage/device/"
 sed "s/@VERSION@/$version/" scripts/windows-readme.txt | sed 's/$/\r/' >"$stage/README.txt"
 (cd "$build/zip" && /usr/bin/python3 -m zipfile -c "$build/$name.zip" "$name")
 print_phases "every check passed"

@@ -21,7 +21,8 @@ jobs=${VANDREL_JOBS:-$(nproc 2>/dev/null || echo 2)}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 # Hits across clones and folders; precompiled headers are cached too.
 export CCACHE_BASEDIR=$PWD CCACHE_SLOPPINESS=pch_defines,time_macros
-common=(-G Ninja -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DVANDREL_BUILD_TESTS=ON)
+common=(-G Ninja -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+    -DVANDREL_BUILD_TESTS=ON)
 
 # build_and_test DIR OPTION... [-- COMMAND]: configures, builds and runs the
 # tests; COMMAND runs between the build and the tests. A folder set up by
@@ -66,7 +67,7 @@ trap stop_fuzzing EXIT
 # tests that convert 100 MiB run several times faster than unoptimised. The
 # common headers are precompiled here; the Qt 5 leg, without, checks that
 # every file names the headers it uses.
-build_and_test build-asan -DCMAKE_CXX_COMPILER=clang++ -DVANDREL_QT_MAJOR=6 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+build_and_test build-asan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVANDREL_QT_MAJOR=6 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DVANDREL_SANITIZE=ON -DVANDREL_FUZZ=ON -DVANDREL_BUILD_BENCH=OFF -DVANDREL_PRECOMPILE_HEADERS=ON \
     -- start_fuzz_minute
 

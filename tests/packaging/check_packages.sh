@@ -57,8 +57,12 @@ for path in /usr/bin/vandrel-cli /usr/share/doc/vandrel-cli/copyright \
     /usr/share/man/man1/vandrel-cli-convert.1.gz /usr/share/man/man1/vandrel-cli-profiles.1.gz \
     /usr/share/man/man1/vandrel-cli-inspect.1.gz /usr/share/man/man1/vandrel-cli-release.1.gz \
     /usr/share/man/man1/vandrel-cli-verify.1.gz /usr/share/man/man1/vandrel-cli-keygen.1.gz \
-    /usr/share/man/man5/VandrelSet.ini.5.gz \
+    /usr/share/man/man1/vandrel-cli-vectors.1.gz /usr/share/man/man5/VandrelSet.ini.5.gz \
     /usr/share/doc/vandrel-cli/changelog.gz \
+    /usr/share/vandrel/device/vandrel_check.h /usr/share/vandrel/device/vandrel_check.c \
+    /usr/share/vandrel/device/README.md /usr/share/cmake/Vandrel/VandrelConfig.cmake \
+    /usr/share/cmake/Vandrel/VandrelConfigVersion.cmake /usr/share/cmake/Vandrel/VandrelImage.cmake \
+    /usr/share/doc/vandrel-cli/examples/cortex-m3/CMakeLists.txt \
     /usr/share/doc/vandrel-cli/examples/VandrelSet.ini /usr/share/doc/vandrel-cli/examples/out/README; do
     expect cli "$path"
 done
@@ -101,7 +105,7 @@ else
     echo "check_packages: SKIP lintian: not installed (apt-get install lintian)"
 fi
 for page in vandrel-cli vandrel-cli-convert vandrel-cli-profiles vandrel-cli-inspect vandrel-cli-release \
-    vandrel-cli-verify vandrel-cli-keygen vandrel; do
+    vandrel-cli-verify vandrel-cli-keygen vandrel-cli-vectors vandrel; do
     gzip -dc "$root/usr/share/man/man1/$page.1.gz" | grep -q "^\.TH ${page^^} " \
         || fail "man page $page has no title of its own"
 done
@@ -114,6 +118,18 @@ MANPATH="$root/usr/share/man" man -P cat 5 VandrelSet.ini 2>/dev/null | grep -q 
 grep -q '^Usage: vandrel-cli' "$work/help.txt" || fail "installed vandrel-cli --help printed no usage"
 [ "$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/vandrel" --version)" = "vandrel $version" ] \
     || fail "installed vandrel --version failed without a display"
+
+# find_package(Vandrel) finds the unpacked program and device library.
+mkdir "$work/find"
+cat >"$work/find/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.16)
+project(FindVandrel NONE)
+find_package(Vandrel 1.0 REQUIRED)
+message(STATUS "vandrel-cli: ${Vandrel_CLI}; device: ${Vandrel_DEVICE_DIR}")
+CMAKE
+cmake -S "$work/find" -B "$work/find/build" -DVandrel_DIR="$root/usr/share/cmake/Vandrel" >"$work/find.log" 2>&1 \
+    && grep -qF "vandrel-cli: $root/usr/bin/vandrel-cli; device: $root/usr/share/vandrel/device" "$work/find.log" \
+    || { cat "$work/find.log" >&2; fail "find_package(Vandrel) does not find the installed files"; }
 
 project="$work/project"
 cp -R "$root/usr/share/doc/vandrel/examples" "$project"

@@ -34,7 +34,7 @@ complete_line() {
     fi
 }
 
-complete_line "--help --version convert inspect keygen profiles release verify " ""
+complete_line "--help --version convert inspect keygen profiles release vectors verify " ""
 complete_line "convert " conv
 complete_line "--s19-path --settings --source-path " profiles --s
 complete_line "--s19 --settings --source --source-format " convert --image-version 101 --s
@@ -49,7 +49,7 @@ complete_line "fw/app.hex " convert --hex fw/
 complete_line "big " convert --byte-order b
 complete_line "elf " convert --source-format e
 complete_line "VandrelSet.ini " convert --settings V
-complete_line "firmware fw out " inspect ""
+complete_line "cortex-m3 firmware fw out " inspect ""
 complete_line "0 1 2 " convert --settings VandrelSet.ini --profile ""
 complete_line "" convert --address 0
 complete_line "--manifest " release --man
@@ -57,6 +57,10 @@ complete_line "--public-key " verify out/r.json --pub
 complete_line "--secret " keygen --se
 complete_line "fw/app.s19 " release --hex --profile 0 --sign fw/app.s
 complete_line "out/r.json " verify out/r
+# vectors writes into a folder; its payload is a raw file.
+complete_line "cortex-m3 firmware fw out " vectors ""
+complete_line "fw/app.bin " vectors out --source fw/
+complete_line "--source " vectors out --so
 
 if [ "$failures" -ne 0 ]; then
     echo "completion_test: $failures failures" >&2

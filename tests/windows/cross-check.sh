@@ -131,6 +131,12 @@ if command -v arm-none-eabi-ld >/dev/null; then
     run_case relocatable-elf elf_source 1 convert --source raw.o --source-format elf "${source_args[@]}"
 fi
 
+echo "cross-check: device check vectors"
+run_case vectors source_file 0 vectors out --image-version 3 --time "$time"
+run_case vectors-of-a-source source_file 0 vectors out --source src.bin
+named_like_a_vector() { random_file truncated.bin 100 9; }
+run_case vectors-over-the-source named_like_a_vector 1 vectors . --source truncated.bin
+
 echo "cross-check: the example profiles and Chinese names"
 examples_copy() { cp -R "$examples"/. .; rm -f out/*.bin out/*.s19; }
 run_case profiles examples_copy 0 profiles
