@@ -164,12 +164,13 @@ packaging=$build/installer
 rm -rf "$packaging" "$build/$name-setup.exe"
 mkdir -p "$packaging"
 strip_program "$build/dist/windows/pathentry.exe" "$packaging/pathentry.exe"
-# make_installer STAGE SETUP_EXE: the installer of the files in STAGE.
+# make_installer STAGE SETUP_EXE [OPTION...]: the installer of the files in
+# STAGE; OPTIONs go to makensis.
 make_installer() {
     local lists=$packaging/$(basename "$2" .exe)
     /usr/bin/python3 dist/windows/installer-files.py "$1" "$lists"
     makensis -V2 -WX -INPUTCHARSET UTF8 -DCONFIG="$config" -DFILES="$lists" -DPATHENTRY="$packaging/pathentry.exe" \
-        -DOUTFILE="$2" "$root/dist/windows/installer.nsi"
+        -DOUTFILE="$2" "${@:3}" "$root/dist/windows/installer.nsi"
 }
 setup=$build/$name-setup.exe
 make_installer "$stage" "$setup"
@@ -181,7 +182,8 @@ mkdir -p "$(dirname "$older")"
 cp -R "$stage" "$older"
 printf 'an older build' >>"$older/vandrel-cli.exe"
 echo "a file of the older build" >"$older/obsolete.txt"
-make_installer "$older" "$packaging/older-setup.exe"
+# zlib: a test needs no small installer, and LZMA would take 20 s longer.
+make_installer "$older" "$packaging/older-setup.exe" -DCOMPRESSOR=zlib
 
 phase "relinking kit"
 kit=$name-relink

@@ -8,6 +8,7 @@
 ;   FILES      install-files.nsh and uninstall-files.nsh (dist/windows/installer-files.py)
 ;   PATHENTRY  the PATH editor (dist/windows/pathentry.cpp), carried inside
 ;              the installer and the uninstaller, never installed
+;   COMPRESSOR (optional) SetCompressor's argument, "/SOLID lzma" by default
 ;
 ; Per machine (Program Files, with elevation) or per user (the user's own
 ; programs folder, without), chosen on a page or by /AllUsers or /CurrentUser;
@@ -37,7 +38,9 @@ Name "Vandrel"
 ; execution level, as this one does.
 !pragma warning disable 9000
 OutFile "${OUTFILE}"
-SetCompressor /SOLID lzma
+; -DCOMPRESSOR=zlib makes a bigger installer sooner (the upgrade test's older build).
+!define /ifndef COMPRESSOR "/SOLID lzma"
+SetCompressor ${COMPRESSOR}
 ManifestDPIAware true
 BrandingText "Vandrel ${VERSION}"
 ShowInstDetails show
