@@ -168,7 +168,7 @@ check_entry() {
     [ "$size" -le "$actual" ] && [ "$size" -ge $((actual - 64)) ] || fail "$1: EstimatedSize $size KiB for $actual KiB"
 }
 # same_tree FOLDER: the installed folder holds the staged files, byte for
-# byte, and the uninstaller beside them.
+# byte (the licence and the notices among them), and the uninstaller.
 same_tree() {
     local installed
     installed=$(winpath "$1")
@@ -177,6 +177,9 @@ same_tree() {
     (cd "$stage" && find . -type f ! -exec cmp -s {} "$installed/{}" \; -print) | grep . \
         && fail "these files in $1 differ from the staged ones"
     [ -f "$installed/Uninstall Vandrel.exe" ] || fail "no uninstaller in $1"
+    for file in LICENSE.txt THIRD-PARTY-NOTICES.txt licenses/LGPL-3.0.txt; do
+        [ -s "$installed/$file" ] || fail "no $file in $1"
+    done
 }
 # path_value SCOPE: the Path of the user's or the machine's environment, as TYPE:VALUE.
 path_key() {
