@@ -1,5 +1,6 @@
 #include "conversion.h"
 
+#include "addressspace.h"
 #include "conversionfields.h"
 #include "conversionhooks.h"
 #include "conversionprogress.h"
@@ -26,8 +27,7 @@
 #include <vector>
 
 namespace {
-constexpr int CopyChunkSize = 64 * 1024;
-constexpr qint64 AddressSpaceSize = 0x100000000LL;
+constexpr int CopyChunkSize = int(AddressPageSize);
 
 ConversionResult failure(ConversionStatus status, const QString &detail)
 {
@@ -168,7 +168,7 @@ ConversionResult ConversionRun::checkImageSize(qint64 payloadSize) const
                        QStringLiteral("source image %1 has %2 bytes; at most %3 fit the image's 32-bit length")
                            .arg(Quoted(m_request.sourcePath), QString::number(payloadSize),
                                 QString::number(ImageLayout::MaxImageSize - ImageLayout::FrameSize)));
-    if (imageSize > AddressSpaceSize - m_startAddress)
+    if (quint64(imageSize) > AddressSpaceEnd - m_startAddress)
         return failure(ConversionStatus::AddressInvalid,
                        QStringLiteral("a new image of %1 bytes from start address %2 would run past 0xFFFFFFFF")
                            .arg(QString::number(imageSize), HexNumber(m_startAddress, 8)));

@@ -15,11 +15,7 @@ constexpr int RandomPartLength = 6;
 constexpr char TemporaryLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int TemporaryLetterCount = int(sizeof TemporaryLetters - 1);
 
-#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
-constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseInsensitive;
-#else
-constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseSensitive;
-#endif
+using PlatformFile::FileNameCase;
 
 const QString TemporarySuffix = QStringLiteral(".tmp");
 

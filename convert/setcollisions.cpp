@@ -5,6 +5,7 @@
 #include "messagetext.h"
 #include "outputfile.h"
 #include "outputlock.h"
+#include "platformfile.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -13,15 +14,11 @@
 #include <vector>
 
 namespace {
-#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
-constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseInsensitive;
-#else
-constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseSensitive;
-#endif
+using PlatformFile::FileNameCase;
 
 // Each written file holds a temporary name, a lock and a backup name at once;
 // a removed file holds its lock.
-constexpr int CleanupNamesPerWrittenFile = 3;
+constexpr int CleanupNamesPerWrittenFile = InterruptCleanup::NamesPerWrittenFile;
 
 // A file that the set reads or writes, with what it is to the set.
 struct Claim

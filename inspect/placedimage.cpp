@@ -1,5 +1,6 @@
 #include "placedimage.h"
 
+#include "addressspace.h"
 #include "deviceio.h"
 #include "messagetext.h"
 
@@ -10,11 +11,11 @@
 #include <cstring>
 
 namespace {
-constexpr qint64 PageSize = 64 * 1024;
+constexpr qint64 PageSize = qint64(AddressPageSize);
 constexpr int BitsPerWord = 64;
 // Data addresses are 32-bit, so no byte of the image beyond this offset
 // can be given.
-constexpr qint64 AddressSpace = qint64(1) << 32;
+constexpr qint64 AddressSpace = qint64(AddressSpaceEnd);
 
 // Runs of image bytes that no record gives, in address order.
 struct GapTally

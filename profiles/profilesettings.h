@@ -1,6 +1,7 @@
 #ifndef VANDREL_PROFILES_PROFILESETTINGS_H
 #define VANDREL_PROFILES_PROFILESETTINGS_H
 
+#include "capacity.h"
 #include "inivaluetraps.h"
 #include "settingsfile.h"
 
@@ -39,7 +40,7 @@ public:
 
     // A file may declare any number; only this many are listed, so that a
     // mistyped count cannot make the selector hold millions of empty items.
-    static constexpr int MaxDevices = 1000;
+    static constexpr int MaxDevices = MaxListedProfiles;
 
     // Why the file could not be read, "" when it was; found() is false when
     // there is no file at all under the name.

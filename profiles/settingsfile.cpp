@@ -1,12 +1,13 @@
 #include "settingsfile.h"
 
+#include "addressspace.h"
 #include "regularfile.h"
+#include "systemmessage.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 
 namespace {
 
@@ -16,21 +17,16 @@ QString TooLargeText()
         .arg(MaxSettingsFileSize / (1024 * 1024));
 }
 
-QString SystemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // Nothing under the name, not even a dangling link, given the cause the open
 // failed with. A name that cannot be looked up at all (too long, a file used
 // as a folder) is not "missing": that cause says more.
 bool IsMissing(const QString &path, const QString &cause)
 {
     const QFileInfo info(path);
-    if (info.exists() || info.isSymLink() || cause == SystemText(ENAMETOOLONG))
+    if (info.exists() || info.isSymLink() || cause == ErrnoMessage(ENAMETOOLONG))
         return false;
     // The folder as named, not cleaned: a name too long stays too long.
-    return cause == SystemText(ENOENT) || QFileInfo(info.path()).isDir();
+    return cause == ErrnoMessage(ENOENT) || QFileInfo(info.path()).isDir();
 }
 
 } // namespace
@@ -46,7 +42,7 @@ SettingsFileRead ReadSettingsFile(const QString &path)
     }
     // To its end or one byte past the limit, in pieces, so that a small file
     // reserves no more than it needs.
-    constexpr qint64 Piece = 64 * 1024;
+    constexpr qint64 Piece = qint64(AddressPageSize);
     while (read.bytes.size() <= MaxSettingsFileSize) {
         const QByteArray piece = file.read(qMin(Piece, MaxSettingsFileSize + 1 - read.bytes.size()));
         if (piece.isEmpty())

@@ -1,5 +1,6 @@
 #include "elffile.h"
 
+#include "addressspace.h"
 #include "hexdigits.h"
 
 #include <QIODevice>
@@ -50,7 +51,7 @@ constexpr ElfClassLayout Layout64{64, 8, 24, 32, 40, 54, 56, 58, 60, 62,
                                   64, 0, 4, 8, 16, 24, 32, 40, 44};
 constexpr int Type = 16;
 
-constexpr qint64 ChunkSize = 64 * 1024;
+constexpr qint64 ChunkSize = qint64(AddressPageSize);
 constexpr int MaxNameLength = 256;
 // More section headers than any linked program has; the table is held whole.
 constexpr quint64 MaxSectionCount = 1 << 20;
@@ -61,7 +62,7 @@ constexpr quint64 MaxPlacementChecks = 1 << 24;
 constexpr quint64 StopCheckInterval = 1024;
 // Headers and names are read through a window of the file this large, not
 // one read per entry.
-constexpr quint64 WindowSize = 64 * 1024;
+constexpr quint64 WindowSize = AddressPageSize;
 
 // Fields of one header read in the file's byte order.
 class Fields

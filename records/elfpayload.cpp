@@ -1,5 +1,6 @@
 #include "elfpayload.h"
 
+#include "addressspace.h"
 #include "hexdigits.h"
 
 #include <QIODevice>
@@ -8,7 +9,7 @@
 #include <numeric>
 
 namespace {
-constexpr qint64 ChunkSize = 64 * 1024;
+constexpr qint64 ChunkSize = qint64(AddressPageSize);
 } // namespace
 
 bool ElfPayload::readAt(QIODevice *device, quint64 offset, quint8 *data, qint64 count) const

@@ -1,6 +1,8 @@
 #ifndef VANDREL_RECORDS_INTELHEX_H
 #define VANDREL_RECORDS_INTELHEX_H
 
+#include "addressspace.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -20,7 +22,7 @@ enum RecordType : quint8 {
 };
 // Offsets are 16-bit: a record's data stays within one 64 KiB segment, so
 // this tool splits a record where it would cross a segment boundary.
-constexpr quint32 SegmentSize = 0x10000;
+constexpr quint32 SegmentSize = quint32(AddressPageSize);
 // This tool writes data records, a type 04 record (offset 0) wherever the
 // upper 16 address bits change, starting from these, and the end-of-file
 // record.

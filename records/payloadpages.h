@@ -1,6 +1,8 @@
 #ifndef VANDREL_RECORDS_PAYLOADPAGES_H
 #define VANDREL_RECORDS_PAYLOADPAGES_H
 
+#include "addressspace.h"
+
 #include <QtGlobal>
 
 #include <functional>
@@ -15,7 +17,7 @@
 class PayloadPages
 {
 public:
-    static constexpr quint64 PageSize = 64 * 1024;
+    static constexpr quint64 PageSize = AddressPageSize;
 
     explicit PayloadPages(quint8 fill) : m_fill(fill) {}
 

@@ -1,0 +1,8 @@
+#include "systemmessage.h"
+
+#include <cstring>
+
+QString ErrnoMessage(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}

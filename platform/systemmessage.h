@@ -1,0 +1,16 @@
+#ifndef VANDREL_PLATFORM_SYSTEMMESSAGE_H
+#define VANDREL_PLATFORM_SYSTEMMESSAGE_H
+
+#include <QString>
+
+// The C runtime's own text for an errno value, in the user's language where
+// the system has it, e.g. "No space left on device".
+QString ErrnoMessage(int error);
+
+#ifdef Q_OS_WIN
+// The system's own text for a Windows error code (GetLastError()), without
+// its closing full stop, so it reads as the end of one of our messages.
+QString SystemMessage(unsigned long code);
+#endif
+
+#endif
