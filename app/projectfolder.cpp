@@ -49,7 +49,8 @@ QString OpenProjectFolder(const QString &path)
     const QString settingsPath = QDir(folder).filePath(SettingsFileName());
     if (!QFileInfo::exists(settingsPath))
         return Warning(QStringLiteral("项目文件夹中没有VandrelSet.ini文件！"), folder);
-    if (!ReadSettingsFile(settingsPath).succeeded())
+    QByteArray bytes;
+    if (ReadSettingsFile(settingsPath, &bytes))
         return Warning(UnreadableSettingsText(), settingsPath);
 
     if (!QDir::setCurrent(folder))
@@ -67,8 +68,9 @@ bool HasWorkingFolderSettings()
 
 QString WorkingFolderSettingsWarning()
 {
-    const SettingsFileRead read = ReadSettingsFile(SettingsFileName());
-    if (read.succeeded() || !read.found)
+    QByteArray bytes;
+    const Failure read = ReadSettingsFile(SettingsFileName(), &bytes);
+    if (!read || read.kind() == FailureKind::FileMissing)
         return QString();
     return Warning(UnreadableSettingsText(), QFileInfo(SettingsFileName()).absoluteFilePath());
 }

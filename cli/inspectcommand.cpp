@@ -20,12 +20,12 @@ namespace {
 // FIFO is opened without waiting for a writer, then refused.
 std::optional<QString> openForInspection(QFile &file, const QString &path, const QString &what)
 {
-    const QString error = OpenRegularFile(file, path);
-    if (error.isEmpty())
+    const Failure opened = OpenRegularFile(file, path);
+    if (!opened)
         return std::nullopt;
-    if (error == NotRegularFileText())
-        return QStringLiteral("%1 %2 is %3").arg(what, Quoted(path), error);
-    return QStringLiteral("cannot open %1 %2: %3").arg(what, Quoted(path), error);
+    if (opened.kind() == FailureKind::NotRegularFile)
+        return QStringLiteral("%1 %2 is %3").arg(what, Quoted(path), opened.cause());
+    return QStringLiteral("cannot open %1 %2: %3").arg(what, Quoted(path), opened.cause());
 }
 
 int Unreadable(const QString &paths, const QString &error)

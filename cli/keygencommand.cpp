@@ -75,16 +75,14 @@ int KeygenCommand::run(const QStringList &arguments)
         PrintError(QStringLiteral("the cryptography library did not start"));
         return ExitFailure;
     }
-    QString problem = CreateNewFile(secretPath, secretFile, true);
-    if (!problem.isEmpty()) {
-        PrintError(QStringLiteral("cannot make secret key %1: %2").arg(Quoted(secretPath), problem));
+    if (const Failure made = CreateNewFile(QStringLiteral("secret key"), secretPath, secretFile, true)) {
+        PrintError(made.text());
         return ExitFailure;
     }
-    problem = CreateNewFile(publicPath, publicFile, false);
-    if (!problem.isEmpty()) {
+    if (const Failure made = CreateNewFile(QStringLiteral("public key"), publicPath, publicFile, false)) {
         // Half a pair is of no use, and the secret half must not lie about.
         QFile::remove(secretPath);
-        PrintError(QStringLiteral("cannot make public key %1: %2").arg(Quoted(publicPath), problem));
+        PrintError(made.text());
         return ExitFailure;
     }
     return ExitSuccess;

@@ -55,8 +55,8 @@ int runCommand(int argc, char *argv[])
 {
     // Before any command reads a path: a name replaced by a look-alike would
     // read or write another file.
-    if (const std::optional<QString> problem = UndecodableArgument(argc, argv))
-        return UsageError(*problem);
+    if (const Failure undecodable = UndecodableArgument(argc, argv))
+        return UsageError(undecodable.text());
 
     ConvertCommand convert;
     ProfilesCommand profiles;

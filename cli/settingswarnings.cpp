@@ -7,13 +7,10 @@
 
 std::optional<int> RefuseUnreadableSettings(const ProfileSettings &settings, const QString &settingsFile)
 {
-    if (settings.readError().isEmpty())
+    Q_UNUSED(settingsFile)
+    if (!settings.readFailure())
         return std::nullopt;
-    if (!settings.found()) {
-        PrintError(QStringLiteral("settings file %1 not found").arg(Quoted(settingsFile)));
-        return ExitFailure;
-    }
-    PrintError(QStringLiteral("cannot read settings file %1: %2").arg(Quoted(settingsFile), settings.readError()));
+    PrintError(settings.readFailure().text());
     return ExitFailure;
 }
 

@@ -96,7 +96,7 @@ QStringList SourceOptionSet::addressedOnlyGiven(const QCommandLineParser &parser
 std::optional<SourceFormat> ChosenSourceFormat(const QString &path, SourceFormat forced)
 {
     QFile file;
-    if (!OpenRegularFile(file, path).isEmpty())
+    if (OpenRegularFile(file, path))
         return std::nullopt;
     return ChooseSourceFormat(path, &file, forced).format;
 }

@@ -122,9 +122,8 @@ std::optional<int> VectorsCommand::readPayload(VectorSource &source) const
     if (path.isEmpty())
         return UsageError(QStringLiteral("--source needs a file name (it is empty)"), m_help.command);
     QFile file;
-    const QString problem = OpenRegularFile(file, path);
-    if (!problem.isEmpty()) {
-        PrintError(QStringLiteral("cannot open source %1: %2").arg(Quoted(path), problem));
+    if (const Failure opened = OpenRegularFile(file, path)) {
+        PrintError(QStringLiteral("cannot open source %1: %2").arg(Quoted(path), opened.cause()));
         return ExitFailure;
     }
     const qint64 size = file.size();

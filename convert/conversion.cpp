@@ -254,13 +254,13 @@ ConversionResult ConversionRun::checkSourceAddress()
 ConversionResult ConversionRun::openSource()
 {
     const QString &path = m_request.sourcePath;
-    const QString problem = OpenRegularFile(m_source, path);
-    if (problem == NotRegularFileText())
+    const Failure opened = OpenRegularFile(m_source, path);
+    if (opened.kind() == FailureKind::NotRegularFile)
         return failure(ConversionStatus::SourceNotFound,
-                       QStringLiteral("source image %1 is %2").arg(Quoted(path), problem));
-    if (!problem.isEmpty())
+                       QStringLiteral("source image %1 is %2").arg(Quoted(path), opened.cause()));
+    if (opened)
         return failure(ConversionStatus::SourceNotFound,
-                       QStringLiteral("cannot open source image %1: %2").arg(Quoted(path), problem));
+                       QStringLiteral("cannot open source image %1: %2").arg(Quoted(path), opened.cause()));
     m_sourceState = PlatformFile::ContentStateOf(m_source.handle());
     // Without it no output could be told apart from the source.
     if (!m_sourceState.valid)

@@ -174,7 +174,7 @@ ConversionResult SetRun::setRemovedAside()
             continue;
         const QString backup = OutputFile::unusedTemporaryName(target);
         const QString cause = backup.isEmpty() ? QStringLiteral("no free temporary name in its folder")
-                                               : rename(target, backup);
+                                               : rename(target, backup).cause();
         if (!cause.isEmpty()) {
             QString notRestored;
             giveRemovedBack(&notRestored);
@@ -193,7 +193,7 @@ void SetRun::giveRemovedBack(QString *notRestored)
     for (const std::unique_ptr<Removal> &removal : m_removed) {
         if (removal->backup.isEmpty())
             continue;
-        const QString cause = rename(removal->backup, removal->output.target());
+        const QString cause = rename(removal->backup, removal->output.target()).cause();
         if (!cause.isEmpty())
             *notRestored += QStringLiteral("; %1 %2 is kept as %3 (%4)")
                                 .arg(removal->file.what, Quoted(removal->file.path), Quoted(removal->backup), cause);

@@ -132,9 +132,8 @@ QString OutputFile::check()
         if (!target.isWritable())
             return QStringLiteral("cannot be replaced: Permission denied");
     }
-    const QString unreachable = PlatformFile::LookUpProblem(m_target);
-    if (!unreachable.isEmpty())
-        return QStringLiteral("cannot be written: ") + unreachable;
+    if (const Failure unreachable = PlatformFile::LookUp(m_target))
+        return QStringLiteral("cannot be written: ") + unreachable.cause();
     const QFileInfo folder(target.absolutePath());
     if (!folder.isDir())
         return QStringLiteral("cannot be written: its folder %1 does not exist")
@@ -198,7 +197,7 @@ QString OutputFile::sync()
 {
     if (!m_file.flush())
         return failure(QStringLiteral("the data could not be written"));
-    return PlatformFile::SyncDescriptor(m_file.handle());
+    return PlatformFile::SyncDescriptor(m_file.handle()).cause();
 }
 
 QString OutputFile::failure(const QString &fallback) const

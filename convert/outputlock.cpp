@@ -52,16 +52,17 @@ QString OutputLock::take(const QString &path)
     if (!m_cleanup.add(path))
         return QStringLiteral("cannot be written: no room to register its lock file %1").arg(Quoted(path));
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const PlatformFile::LockCreation made = PlatformFile::CreateLockFile(path, ownerText());
-        if (made.outcome == PlatformFile::LockCreation::Created) {
+        PlatformFile::LockFile made;
+        const Failure creation = PlatformFile::CreateLockFile(path, ownerText(), &made);
+        if (!creation) {
             m_identity = made.identity;
             m_handle = made.handle;
             m_held = true;
             return QString();
         }
-        if (made.outcome == PlatformFile::LockCreation::Failed) {
+        if (creation.kind() != FailureKind::FileExists) {
             m_cleanup.forget();
-            return QStringLiteral("cannot be written: no lock file can be made beside it (%1)").arg(made.cause);
+            return QStringLiteral("cannot be written: no lock file can be made beside it (%1)").arg(creation.cause());
         }
         if (!takeOverIfStale())
             break;

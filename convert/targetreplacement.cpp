@@ -50,7 +50,7 @@ ReplaceFailure TargetReplacement::setAside(Step &step)
     const QString backup = OutputFile::unusedTemporaryName(target);
     if (backup.isEmpty() || !step.backupCleanup.add(backup))
         return failed(step, QStringLiteral("no free temporary name in its folder"));
-    const QString cause = PlatformFile::KeepAside(target, backup, &step.movedAside);
+    const QString cause = PlatformFile::KeepAside(target, backup, &step.movedAside).cause();
     if (!cause.isEmpty()) {
         step.backupCleanup.forget();
         step.movedAside = false;
@@ -66,7 +66,7 @@ ReplaceFailure TargetReplacement::place(Step &step)
     if (!QFileInfo::exists(temporary))
         return failed(step,
                       QStringLiteral("its temporary file %1 was removed by another program").arg(Quoted(temporary)));
-    const QString cause = m_rename(temporary, step.output->m_target);
+    const QString cause = m_rename(temporary, step.output->m_target).cause();
     if (!cause.isEmpty())
         return failed(step, cause);
     step.placed = true;
@@ -99,7 +99,7 @@ QString TargetReplacement::restore(Step &step)
     const QString target = Quoted(step.output->m_target);
     QString left;
     if (!step.backup.isEmpty() && (step.placed || step.movedAside)) {
-        const QString cause = m_rename(step.backup, step.output->m_target);
+        const QString cause = m_rename(step.backup, step.output->m_target).cause();
         if (!cause.isEmpty()) {
             // The only copy of the previous file: it stays where it is.
             step.backupCleanup.forget();
@@ -108,7 +108,7 @@ QString TargetReplacement::restore(Step &step)
                      Quoted(step.backup), cause);
         }
     } else if (step.placed) {
-        const QString cause = PlatformFile::RemoveFile(step.output->m_target);
+        const QString cause = PlatformFile::RemoveFile(step.output->m_target).cause();
         if (!cause.isEmpty())
             left = QStringLiteral("%1 holds the new file; there was none before (%2)").arg(target, cause);
     } else if (!step.backup.isEmpty()) {

@@ -1,6 +1,7 @@
 #ifndef VANDREL_CONVERT_TARGETREPLACEMENT_H
 #define VANDREL_CONVERT_TARGETREPLACEMENT_H
 
+#include "failure.h"
 #include "interruptcleanup.h"
 
 #include <QString>
@@ -10,8 +11,8 @@
 
 class OutputFile;
 
-// Renames from to to, replacing what to names: an empty text or the cause.
-using RenameFunction = std::function<QString(const QString &from, const QString &to)>;
+// Renames from to to, replacing what to names (see PlatformFile::RenameReplacing).
+using RenameFunction = std::function<Failure(const QString &from, const QString &to)>;
 
 struct ReplaceFailure
 {

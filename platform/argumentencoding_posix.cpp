@@ -24,14 +24,15 @@ QString ShownBytes(const QByteArray &bytes)
 
 } // namespace
 
-std::optional<QString> UndecodableArgument(int argc, const char *const *argv)
+Failure UndecodableArgument(int argc, const char *const *argv)
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray raw(argv[i]);
         if (QFile::encodeName(QFile::decodeName(raw)) != raw)
-            return QStringLiteral("argument %1 is not valid text in this system's encoding; give the file "
-                                  "a name in it, or run with a locale that reads it (LANG)")
-                .arg(ShownBytes(raw));
+            return Failure(FailureKind::Usage,
+                           QStringLiteral("argument %1 is not valid text in this system's encoding; give the file "
+                                          "a name in it, or run with a locale that reads it (LANG)")
+                               .arg(ShownBytes(raw)));
     }
-    return std::nullopt;
+    return Failure();
 }

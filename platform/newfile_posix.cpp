@@ -1,5 +1,6 @@
 #include "newfile.h"
 
+#include "messagetext.h"
 #include "systemmessage.h"
 
 #include <QFile>
@@ -28,20 +29,29 @@ QString writeAll(int descriptor, const QByteArray &contents)
     }
     return ::fsync(descriptor) == 0 ? QString() : ErrnoMessage(errno);
 }
+
+// The file's failure when cause is not empty.
+Failure made(const QString &what, const QString &path, const QString &cause)
+{
+    if (cause.isEmpty())
+        return Failure();
+    return Failure(FailureKind::FileUnwritable, QStringLiteral("cannot make %1 %2").arg(what, Quoted(path)), cause)
+        .atPath(path);
+}
 } // namespace
 
-QString CreateNewFile(const QString &path, const QByteArray &contents, bool ownerOnly)
+Failure CreateNewFile(const QString &what, const QString &path, const QByteArray &contents, bool ownerOnly)
 {
     const QByteArray name = QFile::encodeName(path);
     // O_EXCL never follows a link and fails on anything already there.
     const int descriptor = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
                                   ownerOnly ? OwnerOnlyMode : UsualMode);
     if (descriptor < 0)
-        return ErrnoMessage(errno);
+        return made(what, path, ErrnoMessage(errno));
     QString cause = writeAll(descriptor, contents);
     if (::close(descriptor) != 0 && cause.isEmpty())
         cause = ErrnoMessage(errno);
     if (!cause.isEmpty())
         ::unlink(name.constData());
-    return cause;
+    return made(what, path, cause);
 }

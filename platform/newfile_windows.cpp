@@ -1,21 +1,28 @@
 #include "newfile.h"
 
+#include "messagetext.h"
+
 #include <QFile>
 
-QString CreateNewFile(const QString &path, const QByteArray &contents, bool ownerOnly)
+Failure CreateNewFile(const QString &what, const QString &path, const QByteArray &contents, bool ownerOnly)
 {
     // The folder's inherited access rules decide who may read the file.
     Q_UNUSED(ownerOnly);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return file.errorString();
     QString cause;
-    if (file.write(contents) != contents.size() || !file.flush())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         cause = file.errorString();
-    file.close();
-    if (cause.isEmpty() && file.error() != QFileDevice::NoError)
-        cause = file.errorString();
-    if (!cause.isEmpty())
-        file.remove();
-    return cause;
+    } else {
+        if (file.write(contents) != contents.size() || !file.flush())
+            cause = file.errorString();
+        file.close();
+        if (cause.isEmpty() && file.error() != QFileDevice::NoError)
+            cause = file.errorString();
+        if (!cause.isEmpty())
+            file.remove();
+    }
+    if (cause.isEmpty())
+        return Failure();
+    return Failure(FailureKind::FileUnwritable, QStringLiteral("cannot make %1 %2").arg(what, Quoted(path)), cause)
+        .atPath(path);
 }

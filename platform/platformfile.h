@@ -1,6 +1,7 @@
 #ifndef VANDREL_PLATFORM_PLATFORMFILE_H
 #define VANDREL_PLATFORM_PLATFORMFILE_H
 
+#include "failure.h"
 #include "fileidentity.h"
 
 #include <QByteArray>
@@ -9,7 +10,9 @@
 
 // What the operating system does for the output files of a conversion:
 // one implementation for POSIX, one for Windows. Functions that can fail
-// return an empty text, or the system's message for the cause.
+// return none, or a failure with the path and the system's message for the
+// cause (FileUnwritable unless said otherwise), for the caller to say what
+// it was doing.
 namespace PlatformFile {
 
 // How file names compare: without regard to case on Windows (and macOS),
@@ -18,23 +21,23 @@ extern const Qt::CaseSensitivity FileNameCase;
 
 // Renames from to to, replacing what to names; the name change reaches the
 // disk before it returns where the system can wait for that.
-QString RenameReplacing(const QString &from, const QString &to);
+Failure RenameReplacing(const QString &from, const QString &to);
 
 // Keeps the existing target under the name backup. A second name (hard link)
 // keeps the target in place meanwhile; where there is none the target is
 // moved aside and *moved is set.
-QString KeepAside(const QString &target, const QString &backup, bool *moved);
+Failure KeepAside(const QString &target, const QString &backup, bool *moved);
 
-QString RemoveFile(const QString &path);
+Failure RemoveFile(const QString &path);
 
 // Waits until what was written through the open file descriptor is on the disk.
-QString SyncDescriptor(int descriptor);
+Failure SyncDescriptor(int descriptor);
 // Waits until the names in the folder are on the disk.
 void SyncFolder(const QString &folder);
 
-// Why path cannot be looked up, e.g. "File name too long"; empty when it can
-// or when it merely does not exist.
-QString LookUpProblem(const QString &path);
+// Why path cannot be looked up (FileUnreachable), e.g. "File name too long";
+// none when it can or when it merely does not exist.
+Failure LookUp(const QString &path);
 
 // What identifies the contents of an open file: when any of it differs
 // between two moments, the file may have been written in between.
@@ -55,18 +58,16 @@ struct ContentState
 };
 ContentState ContentStateOf(int descriptor);
 
-// A lock file made by this run, or why there is none.
-struct LockCreation
+// A lock file made by this run.
+struct LockFile
 {
-    enum Outcome { Created, Exists, Failed } outcome = Failed;
     FileIdentity identity; // of the file made
     qintptr handle = -1;   // kept open while the lock is held (see CloseLockFile)
-    QString cause;         // when Failed
 };
 // Makes path as a new file holding contents, never following a link and
-// never waiting on what is already there. The file stays open, so that its
-// identity cannot pass to another file while the lock is held.
-LockCreation CreateLockFile(const QString &path, const QByteArray &contents);
+// never waiting on what is already there (FileExists). The file stays open,
+// so that its identity cannot pass to another file while the lock is held.
+Failure CreateLockFile(const QString &path, const QByteArray &contents, LockFile *made);
 void CloseLockFile(qintptr handle);
 
 // What stands at a lock path, looked at without following links or waiting.

@@ -45,8 +45,14 @@ qint64 ageMs(const struct stat &status)
     return (nanoseconds(now) - nanoseconds(status.st_mtim)) / 1000000;
 }
 
-// Writes all of contents, retrying short writes; the cause of a failure, or empty.
-QString writeWhole(int descriptor, const QByteArray &contents)
+// The last system call's failure on path.
+Failure failed(const QString &path, int error = errno)
+{
+    return Failure(FailureKind::FileUnwritable, QString(), ErrnoMessage(error)).atPath(path);
+}
+
+// Writes all of contents, retrying short writes.
+Failure writeWhole(int descriptor, const QString &path, const QByteArray &contents)
 {
     qint64 done = 0;
     while (done < contents.size()) {
@@ -54,37 +60,37 @@ QString writeWhole(int descriptor, const QByteArray &contents)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            return ErrnoMessage(n < 0 ? errno : ENOSPC);
+            return failed(path, n < 0 ? errno : ENOSPC);
         done += n;
     }
-    return ::fsync(descriptor) == 0 ? QString() : ErrnoMessage(errno);
+    return ::fsync(descriptor) == 0 ? Failure() : failed(path);
 }
 } // namespace
 
-QString RenameReplacing(const QString &from, const QString &to)
+Failure RenameReplacing(const QString &from, const QString &to)
 {
     if (std::rename(native(from).constData(), native(to).constData()) == 0)
-        return QString();
-    return ErrnoMessage(errno);
+        return Failure();
+    return failed(to);
 }
 
-QString KeepAside(const QString &target, const QString &backup, bool *moved)
+Failure KeepAside(const QString &target, const QString &backup, bool *moved)
 {
     *moved = false;
     if (::link(native(target).constData(), native(backup).constData()) == 0)
-        return QString();
+        return Failure();
     *moved = true;
     return RenameReplacing(target, backup);
 }
 
-QString RemoveFile(const QString &path)
+Failure RemoveFile(const QString &path)
 {
-    return ::unlink(native(path).constData()) == 0 ? QString() : ErrnoMessage(errno);
+    return ::unlink(native(path).constData()) == 0 ? Failure() : failed(path);
 }
 
-QString SyncDescriptor(int descriptor)
+Failure SyncDescriptor(int descriptor)
 {
-    return ::fsync(descriptor) == 0 ? QString() : ErrnoMessage(errno);
+    return ::fsync(descriptor) == 0 ? Failure() : failed(QString());
 }
 
 void SyncFolder(const QString &folder)
@@ -96,12 +102,12 @@ void SyncFolder(const QString &folder)
     }
 }
 
-QString LookUpProblem(const QString &path)
+Failure LookUp(const QString &path)
 {
     struct stat status;
     if (::stat(native(path).constData(), &status) == 0 || errno == ENOENT)
-        return QString();
-    return ErrnoMessage(errno);
+        return Failure();
+    return Failure(FailureKind::FileUnreachable, QString(), ErrnoMessage(errno)).atPath(path);
 }
 
 ContentState ContentStateOf(int descriptor)
@@ -118,27 +124,24 @@ ContentState ContentStateOf(int descriptor)
     return state;
 }
 
-LockCreation CreateLockFile(const QString &path, const QByteArray &contents)
+Failure CreateLockFile(const QString &path, const QByteArray &contents, LockFile *made)
 {
-    LockCreation creation;
     const int descriptor = ::open(native(path).constData(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0644);
     if (descriptor < 0) {
-        creation.outcome = errno == EEXIST ? LockCreation::Exists : LockCreation::Failed;
-        creation.cause = ErrnoMessage(errno);
-        return creation;
+        const int error = errno;
+        const Failure failure = failed(path, error);
+        return error == EEXIST ? failure.as(FailureKind::FileExists, QString()) : failure;
     }
     struct stat status;
-    creation.cause = ::fstat(descriptor, &status) == 0 ? writeWhole(descriptor, contents) : ErrnoMessage(errno);
-    if (!creation.cause.isEmpty()) {
+    const Failure written = ::fstat(descriptor, &status) == 0 ? writeWhole(descriptor, path, contents) : failed(path);
+    if (written) {
         ::unlink(native(path).constData());
         ::close(descriptor);
-        return creation;
+        return written;
     }
-    creation.outcome = LockCreation::Created;
-    creation.identity = identityOf(status);
-    creation.handle = descriptor;
-    return creation;
+    *made = LockFile{identityOf(status), descriptor};
+    return Failure();
 }
 
 void CloseLockFile(qintptr handle)

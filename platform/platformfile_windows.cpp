@@ -53,6 +53,12 @@ bool isRegularFile(HANDLE handle)
     return !(tags.FileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
 }
 
+// The last system call's failure on path.
+Failure failed(const QString &path, DWORD code)
+{
+    return Failure(FailureKind::FileUnwritable, QString(), SystemMessage(code)).atPath(path);
+}
+
 qint64 ageMs(HANDLE handle)
 {
     FILE_BASIC_INFO basic;
@@ -65,44 +71,46 @@ qint64 ageMs(HANDLE handle)
 }
 } // namespace
 
-QString RenameReplacing(const QString &from, const QString &to)
+Failure RenameReplacing(const QString &from, const QString &to)
 {
     if (MoveFileExW(nativeName(from).c_str(), nativeName(to).c_str(),
                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return QString();
-    return SystemMessage(GetLastError());
+        return Failure();
+    return failed(to, GetLastError());
 }
 
 // Moved: a file open elsewhere without sharing refuses here, before any
 // target has been replaced.
-QString KeepAside(const QString &target, const QString &backup, bool *moved)
+Failure KeepAside(const QString &target, const QString &backup, bool *moved)
 {
     *moved = true;
     return RenameReplacing(target, backup);
 }
 
-QString RemoveFile(const QString &path)
+Failure RemoveFile(const QString &path)
 {
-    return DeleteFileW(nativeName(path).c_str()) ? QString() : SystemMessage(GetLastError());
+    return DeleteFileW(nativeName(path).c_str()) ? Failure() : failed(path, GetLastError());
 }
 
-QString SyncDescriptor(int descriptor)
+Failure SyncDescriptor(int descriptor)
 {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
     if (handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle))
-        return QString();
-    return SystemMessage(GetLastError());
+        return Failure();
+    return failed(QString(), GetLastError());
 }
 
 // NTFS journals its names; MOVEFILE_WRITE_THROUGH waited for them.
 void SyncFolder(const QString &) {}
 
-QString LookUpProblem(const QString &path)
+Failure LookUp(const QString &path)
 {
     if (GetFileAttributesW(nativeName(path).c_str()) != INVALID_FILE_ATTRIBUTES)
-        return QString();
+        return Failure();
     const DWORD code = GetLastError();
-    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? QString() : SystemMessage(code);
+    if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+        return Failure();
+    return Failure(FailureKind::FileUnreachable, QString(), SystemMessage(code)).atPath(path);
 }
 
 ContentState ContentStateOf(int descriptor)
@@ -122,9 +130,8 @@ ContentState ContentStateOf(int descriptor)
     return state;
 }
 
-LockCreation CreateLockFile(const QString &path, const QByteArray &contents)
+Failure CreateLockFile(const QString &path, const QByteArray &contents, LockFile *made)
 {
-    LockCreation creation;
     const HANDLE handle =
         CreateFileW(nativeName(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -133,24 +140,21 @@ LockCreation CreateLockFile(const QString &path, const QByteArray &contents)
         // A folder there may be reported as access denied: what is there decides.
         const bool there = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS
                            || GetFileAttributesW(nativeName(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-        creation.outcome = there ? LockCreation::Exists : LockCreation::Failed;
-        creation.cause = SystemMessage(code);
-        return creation;
+        const Failure failure = failed(path, code);
+        return there ? failure.as(FailureKind::FileExists, QString()) : failure;
     }
     DWORD written = 0;
     const bool whole = WriteFile(handle, contents.constData(), DWORD(contents.size()), &written, nullptr)
                        && written == DWORD(contents.size()) && FlushFileBuffers(handle);
     const DWORD code = GetLastError();
-    creation.identity = identityOf(handle);
-    if (!whole || !creation.identity.isValid()) {
+    const FileIdentity identity = identityOf(handle);
+    if (!whole || !identity.isValid()) {
         DeleteFileW(nativeName(path).c_str());
         CloseHandle(handle);
-        creation.cause = SystemMessage(whole ? ERROR_INVALID_FUNCTION : code);
-        return creation;
+        return failed(path, whole ? ERROR_INVALID_FUNCTION : code);
     }
-    creation.outcome = LockCreation::Created;
-    creation.handle = reinterpret_cast<qintptr>(handle);
-    return creation;
+    *made = LockFile{identity, reinterpret_cast<qintptr>(handle)};
+    return Failure();
 }
 
 void CloseLockFile(qintptr handle)

@@ -1,6 +1,8 @@
 #ifndef VANDREL_PLATFORM_REGULARFILE_H
 #define VANDREL_PLATFORM_REGULARFILE_H
 
+#include "failure.h"
+
 #include <QIODevice>
 #include <QString>
 
@@ -8,7 +10,7 @@ QT_BEGIN_NAMESPACE
 class QFile;
 QT_END_NAMESPACE
 
-// The cause given for a FIFO, device, socket or folder where a file is wanted.
+// What a FIFO, device, socket or folder is where a file is wanted.
 QString NotRegularFileText();
 
 // Opens an existing file for reading (or reading and writing) without ever
@@ -16,8 +18,9 @@ QString NotRegularFileText();
 // becomes the controlling terminal, then the open handle is examined and
 // anything but a regular file is closed again. Opened from its handle, file
 // has no name afterwards: callers keep the path for their messages.
-// Returns an empty text, or one English phrase naming the cause: the system's
-// message, or NotRegularFileText().
-QString OpenRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode = QIODevice::ReadOnly);
+// Returns none, or a failure with the path and the system's cause:
+// FileMissing, FileUnreachable or FileUnreadable, or NotRegularFile (its
+// cause NotRegularFileText()). One file per system.
+Failure OpenRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode = QIODevice::ReadOnly);
 
 #endif

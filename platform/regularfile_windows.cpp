@@ -20,7 +20,7 @@ bool IsRegularFile(HANDLE handle)
 
 } // namespace
 
-QString OpenRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode)
+Failure OpenRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mode)
 {
     const bool write = mode & QIODevice::WriteOnly;
     // Backup semantics open a folder too, so that it is refused by what it is
@@ -30,19 +30,19 @@ QString OpenRegularFile(QFile &file, const QString &path, QIODevice::OpenMode mo
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
-        return SystemMessage(GetLastError());
+        return SystemFileFailure(GetLastError(), path);
     if (!IsRegularFile(handle)) {
         CloseHandle(handle);
-        return NotRegularFileText();
+        return Failure(FailureKind::NotRegularFile, QString(), NotRegularFileText()).atPath(path);
     }
     const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), (write ? _O_RDWR : _O_RDONLY) | _O_BINARY);
     if (descriptor < 0) {
         CloseHandle(handle);
-        return QStringLiteral("cannot open the file");
+        return Failure(FailureKind::FileUnreadable, QString(), QStringLiteral("cannot open the file")).atPath(path);
     }
     if (!file.open(descriptor, mode, QFileDevice::AutoCloseHandle)) {
         _close(descriptor);
-        return file.errorString();
+        return Failure(FailureKind::FileUnreadable, QString(), file.errorString()).atPath(path);
     }
-    return QString();
+    return Failure();
 }

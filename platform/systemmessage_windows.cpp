@@ -14,3 +14,9 @@ QString SystemMessage(unsigned long code)
         message.chop(1);
     return message.isEmpty() ? QStringLiteral("system error %1").arg(code) : message;
 }
+
+Failure SystemFileFailure(unsigned long code, const QString &path)
+{
+    const FailureKind kind = code == ERROR_FILE_NOT_FOUND ? FailureKind::FileMissing : FailureKind::FileUnreadable;
+    return Failure(kind, QString(), SystemMessage(code)).atPath(path);
+}

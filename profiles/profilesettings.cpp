@@ -55,14 +55,13 @@ QString ProfileGroup(int index)
 
 ProfileSettings::ProfileSettings(const QString &fileName)
 {
-    const SettingsFileRead read = ReadSettingsFile(fileName);
-    m_readError = read.error;
-    m_found = read.found;
+    QByteArray bytes;
+    m_readFailure = ReadSettingsFile(fileName, &bytes);
     // Only the bytes read are parsed: QSettings itself would open a FIFO or
     // device named here and wait, or read it without end.
-    if (read.bytes.isEmpty())
+    if (bytes.isEmpty())
         return;
-    m_text = DecodeSettingsText(read.bytes);
+    m_text = DecodeSettingsText(bytes);
 
     // QSettings reads INI files as UTF-8 only (Qt 6), and keeps every parsed
     // file in a process-wide cache, keyed by path, that it parses again only

@@ -75,11 +75,11 @@ QString HashFile(const QString &path, FileHash *hash, std::optional<qint64> expe
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return QStringLiteral("does not exist");
     QFile file;
-    const QString problem = OpenRegularFile(file, path);
-    if (problem == NotRegularFileText())
-        return QStringLiteral("is ") + problem;
-    if (!problem.isEmpty())
-        return QStringLiteral("cannot be read: ") + problem;
+    const Failure opened = OpenRegularFile(file, path);
+    if (opened.kind() == FailureKind::NotRegularFile)
+        return QStringLiteral("is ") + opened.cause();
+    if (opened)
+        return QStringLiteral("cannot be read: ") + opened.cause();
     // The open file's own size: a stat of the open handle, at once whatever the file holds.
     if (expectedSize && file.size() != *expectedSize) {
         *hash = FileHash{file.size(), QByteArray(), QByteArray()};

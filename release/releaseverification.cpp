@@ -162,7 +162,7 @@ void Verifier::inspectOutputs(const ManifestProfile &profile)
         const bool isImage = output.kind == OutputKind::Image();
         QFile ownFile;
         QFile &file = isImage ? image : ownFile;
-        QString problem = OpenRegularFile(file, shown(output.path));
+        QString problem = OpenRegularFile(file, shown(output.path)).cause();
         if (problem.isEmpty() && isImage)
             problem = imageProblem(&file, profile);
         else if (problem.isEmpty() && imageSound)

@@ -10,11 +10,11 @@ QString ReadSmallFile(const QString &path, qint64 maxSize, QByteArray *contents)
     if (!QFileInfo::exists(path))
         return QStringLiteral("does not exist");
     QFile file;
-    const QString problem = OpenRegularFile(file, path);
-    if (problem == NotRegularFileText())
-        return QStringLiteral("is ") + problem;
-    if (!problem.isEmpty())
-        return QStringLiteral("cannot be read: ") + problem;
+    const Failure opened = OpenRegularFile(file, path);
+    if (opened.kind() == FailureKind::NotRegularFile)
+        return QStringLiteral("is ") + opened.cause();
+    if (opened)
+        return QStringLiteral("cannot be read: ") + opened.cause();
     // One byte past the limit tells a file that is too large.
     *contents = file.read(maxSize + 1);
     if (file.error() != QFileDevice::NoError)

@@ -374,7 +374,7 @@ void TestConversionSafety::sourceChangedDuringRead()
         QFile file(source);
         if (how == QLatin1String("rename")) {
             rewritten = QFile::copy(path(QStringLiteral("other.bin")), path(QStringLiteral("next.bin")))
-                        && PlatformFile::RenameReplacing(path(QStringLiteral("next.bin")), source).isEmpty();
+                        && !PlatformFile::RenameReplacing(path(QStringLiteral("next.bin")), source);
         } else if (how == QLatin1String("touch")) {
             rewritten = SetAge(source, 0);
         } else if (how == QLatin1String("append")) {
@@ -572,7 +572,7 @@ void TestConversionSafety::failedRenamesRollBack()
     hooks.rename = [&](const QString &from, const QString &to) {
         ++renames;
         if (renames >= failFrom && renames <= failTo)
-            return QStringLiteral("Input/output error");
+            return Failure(FailureKind::FileUnwritable, QString(), QStringLiteral("Input/output error"));
         return PlatformFile::RenameReplacing(from, to);
     };
     const ConversionResult result = RunConversion(request(outputs[0], outputs[1], outputs[2]), hooks);
@@ -632,7 +632,7 @@ void TestConversionSafety::interrupts()
         if (++renames == 1)
             ::raise(SIGTERM);
         if (renames == 2 && when == QLatin1String("placing, failing"))
-            return QStringLiteral("Input/output error");
+            return Failure(FailureKind::FileUnwritable, QString(), QStringLiteral("Input/output error"));
         return PlatformFile::RenameReplacing(from, to);
     };
     const ConversionRequest run = request(outputs[0], outputs[1]);

@@ -222,7 +222,7 @@ void TestConversionSet::bothOrNothing()
                                                                               const QString &to) mutable {
             if (to == target && !failed) {
                 failed = true;
-                return QStringLiteral("Input/output error");
+                return Failure(FailureKind::FileUnwritable, QString(), QStringLiteral("Input/output error"));
             }
             return PlatformFile::RenameReplacing(from, to);
         };

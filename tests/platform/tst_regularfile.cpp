@@ -59,7 +59,7 @@ void TestRegularFile::opensRegularFilesOnly()
     }
 
     QFile file;
-    const QString cause = OpenRegularFile(file, path);
+    const QString cause = OpenRegularFile(file, path).cause();
     if (expectedCause.isEmpty()) {
         QCOMPARE(cause, QString());
         QVERIFY(file.isOpen());
@@ -80,7 +80,7 @@ void TestRegularFile::writeModeReachesTheFile()
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("old") == 3);
     }
     QFile file;
-    QCOMPARE(OpenRegularFile(file, path, QIODevice::ReadWrite), QString());
+    QVERIFY(!OpenRegularFile(file, path, QIODevice::ReadWrite));
     QVERIFY(file.write("new") == 3 && file.flush());
     file.close();
     QFile check(path);
