@@ -3,7 +3,7 @@
 
 #include "conversion.h"
 #include "imagestamp.h"
-#include "srecordwriter.h"
+#include "srecord.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -9,13 +9,13 @@
 #include "imageheader.h"
 #include "messagetext.h"
 #include "imagestamp.h"
-#include "intelhexwriter.h"
+#include "intelhex.h"
 #include "interruptcleanup.h"
 #include "outputfile.h"
 #include "platformfile.h"
 #include "regularfile.h"
 #include "sourcefields.h"
-#include "srecordwriter.h"
+#include "srecord.h"
 #include "targetreplacement.h"
 
 #include <QFile>
@@ -473,8 +473,8 @@ ConversionResult ConversionRun::writeRecordFile(const Output &output)
     QIODevice *image = &m_image.file();
     const auto blockWritten = [this](qint64 imageBytes) { return advance(imageBytes); };
     const RecordFileResult written = output.role == &HexRole
-        ? WriteIntelHexWithProgress(image, m_startAddress, &file.file(), blockWritten)
-        : WriteSRecordsWithProgress(image, m_startAddress, &file.file(), blockWritten);
+        ? WriteIntelHex(image, m_startAddress, &file.file(), blockWritten)
+        : WriteSRecords(image, m_startAddress, &file.file(), blockWritten);
     switch (written) {
     case RecordFileResult::Written:
         break;

@@ -3,7 +3,7 @@
 // a second run cannot start, and every outcome box says what the user needs.
 #include "conversionprogress.h"
 #include "conversionworker.h"
-#include "intelhexwriter.h"
+#include "intelhex.h"
 #include "mainwindow.h"
 #include "referencetools.h"
 #include "testfiles.h"

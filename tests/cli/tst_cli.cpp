@@ -2,10 +2,10 @@
 
 #include "conversion.h"
 #include "imagestamp.h"
-#include "intelhexwriter.h"
+#include "intelhex.h"
 #include "programrun.h"
 #include "referencetools.h"
-#include "srecordwriter.h"
+#include "srecord.h"
 #include "testfiles.h"
 #include "testpayload.h"
 

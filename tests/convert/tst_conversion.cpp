@@ -5,8 +5,8 @@
 
 #include "conversion.h"
 #include "imagestamp.h"
-#include "intelhexwriter.h"
-#include "srecordwriter.h"
+#include "intelhex.h"
+#include "srecord.h"
 #include "testfiles.h"
 #include "testpayload.h"
 #include "workingfolder.h"
@@ -155,7 +155,7 @@ QByteArray ExpectedText(const QByteArray &image, quint32 address, Writer write)
     QByteArray text;
     QBuffer output(&text);
     output.open(QIODevice::WriteOnly);
-    write(&imageDevice, address, &output);
+    write(&imageDevice, address, &output, RecordBlockWritten());
     return text;
 }
 

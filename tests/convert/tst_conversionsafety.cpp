@@ -10,7 +10,7 @@
 #include "imagestamp.h"
 #include "platformfile.h"
 #include "referencetools.h"
-#include "srecordwriter.h"
+#include "srecord.h"
 #include "testfiles.h"
 #include "testpayload.h"
 

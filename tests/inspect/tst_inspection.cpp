@@ -2,11 +2,11 @@
 // edges, record order and read failures can be placed exactly.
 
 #include "intelhexinspection.h"
-#include "recordlinereader.h"
-#include "intelhexwriter.h"
+#include "recordline.h"
+#include "intelhex.h"
 #include "sourcecomparison.h"
 #include "srecordinspection.h"
-#include "srecordwriter.h"
+#include "srecord.h"
 #include "imageinspection.h"
 #include "imagestamp.h"
 #include "failingdevice.h"
