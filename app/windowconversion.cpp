@@ -49,16 +49,17 @@ void MainWindow::Conversion()
         return;
     ConversionRequest request;
     request.sourcePath = Absolute(PBinLineEdit->text());
-    request.imagePath = Absolute(NBinLineEdit->text());
-    request.srecordPath = Absolute(NS19LineEdit->text());
+    request.setOutput(OutputKind::Image, Absolute(NBinLineEdit->text()));
+    request.setOutput(OutputKind::SRecords, Absolute(NS19LineEdit->text()));
     request.wallClock = QDateTime::currentDateTime();
     request.settingsPath = QFileInfo(SettingsFileName()).absoluteFilePath();
 
-    ConversionResult fields = ReadConversionFields(VerLineEdit->text(), AddrLineEdit->text(), request);
+    ConversionResult fields;
+    fields.failure = ReadConversionFields(VerLineEdit->text(), AddrLineEdit->text(), request);
     // The gaps of an ELF, HEX or S-record source: [Sys] Fill, as the command line's --profile reads it.
-    if (fields.succeeded())
-        fields = ReadFillField(ProfileSettings().fill(), request);
-    if (!fields.succeeded()) {
+    if (!fields.failure)
+        fields.failure = ReadFillField(ProfileSettings().fill(), request);
+    if (fields.failure) {
         showOutcome(fields);
         return;
     }
@@ -161,9 +162,9 @@ void MainWindow::setInputsEnabled(bool enabled)
 // files and figures of a success, the path and cause of a failure.
 void MainWindow::showOutcome(const ConversionResult &result)
 {
-    const bool warning = !result.succeeded() && result.status != ConversionStatus::Cancelled;
+    const bool warning = !result.succeeded() && result.failure.kind() != FailureKind::Cancelled;
     QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Information,
-                    warning ? QStringLiteral("警告") : QStringLiteral("提示"), ConversionMessage(result.status),
+                    warning ? QStringLiteral("警告") : QStringLiteral("提示"), ConversionMessage(result.failure),
                     QMessageBox::Ok, this);
     box.setInformativeText(ConversionDetails(result));
     box.exec();

@@ -33,6 +33,7 @@ Failure Failure::as(FailureKind kind, const QString &subject) const
 {
     Failure said(kind, subject, m_cause);
     said.m_path = m_path;
+    said.m_output = m_output;
     return said;
 }
 

@@ -86,7 +86,7 @@ public:
     Failure &ofOutput(int output);
     // The same cause, said of what the caller was doing: a lower layer's
     // failure (a file that cannot be opened) becomes the caller's (a source
-    // that cannot be read). The path stays unless one is given.
+    // that cannot be read). The path and the output stay.
     Failure as(FailureKind kind, const QString &subject) const;
 
     // The English line: "context: subject: cause", each part when given.

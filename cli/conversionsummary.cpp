@@ -42,21 +42,22 @@ QJsonObject fileObject(const QString &path, const FileFacts &facts)
 
 QByteArray ConversionSummaryJson(const ConversionRequest &request, QString *error)
 {
-    QFile image(request.imagePath);
+    const QString imagePath = request.outputPath(OutputKind::Image);
+    QFile image(imagePath);
     if (!image.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read back \"%1\": %2").arg(request.imagePath, image.errorString());
+        *error = QStringLiteral("cannot read back \"%1\": %2").arg(imagePath, image.errorString());
         return QByteArray();
     }
     const ImageInspection inspection = InspectImage(&image);
     if (!inspection.readError.isEmpty()) {
-        *error = QStringLiteral("cannot read back \"%1\": %2").arg(request.imagePath, inspection.readError);
+        *error = QStringLiteral("cannot read back \"%1\": %2").arg(imagePath, inspection.readError);
         return QByteArray();
     }
-    const std::optional<FileFacts> imageFacts = readFacts(request.imagePath, error);
+    const std::optional<FileFacts> imageFacts = readFacts(imagePath, error);
     if (!imageFacts)
         return QByteArray();
 
-    QJsonObject imageObject = fileObject(request.imagePath, *imageFacts);
+    QJsonObject imageObject = fileObject(imagePath, *imageFacts);
     imageObject.insert(QStringLiteral("header"), ImageHeaderJson(inspection));
     imageObject.insert(QStringLiteral("trailer"), ImageTrailerJson(inspection));
     QJsonObject summary{
@@ -65,7 +66,8 @@ QByteArray ConversionSummaryJson(const ConversionRequest &request, QString *erro
         {QStringLiteral("imageAddress"), JsonAddress(request.startAddress)},
         {QStringLiteral("image"), imageObject},
     };
-    const std::pair<const char *, QString> recordFiles[] = {{"s19", request.srecordPath}, {"hex", request.hexPath}};
+    const std::pair<const char *, QString> recordFiles[] = {{"s19", request.outputPath(OutputKind::SRecords)},
+                                                            {"hex", request.outputPath(OutputKind::IntelHex)}};
     for (const auto &file : recordFiles) {
         if (file.second.isEmpty())
             continue;

@@ -78,10 +78,10 @@ int PrintSummary(const ConversionRequest &request, const ConversionResult &resul
 {
     QString error;
     ConversionRequest written = request;
-    written.startAddress = result.startAddress;
+    written.startAddress = result.facts.startAddress;
     QByteArray summary = ConversionSummaryJson(written, &error);
     if (!summary.isEmpty())
-        summary = WithSourceFacts(summary, result.source);
+        summary = WithSourceFacts(summary, result.facts.source);
     if (!summary.isEmpty() && WriteStandardOutput(summary, &error))
         return ExitSuccess;
     if (!summary.isEmpty() && StandardOutputClosedByReader())
@@ -169,7 +169,7 @@ int ConvertCommand::run(const QStringList &arguments)
         return *status;
     if (const std::optional<int> status = readStampTime(request, timeWarning))
         return *status;
-    return convert(request, timeWarning);
+    return convert(request, fields, timeWarning);
 }
 
 // What the path options name, before anything is read: the standard streams
@@ -244,8 +244,8 @@ std::optional<int> ConvertCommand::readProfile(ConversionRequest &request, Field
         return status;
     const ProfilePaths paths = settings.paths(choice.index);
     request.sourcePath = paths.sourcePath;
-    request.imagePath = paths.imagePath;
-    request.srecordPath = paths.srecordPath;
+    fields.image = paths.imagePath;
+    fields.srecords = paths.srecordPath;
     request.settingsPath = QFileInfo(settingsFile).absoluteFilePath();
     fields.address = SettingsFieldText(settingsFile, QStringLiteral("Addr"), settings.startAddress());
     fields.version = SettingsFieldText(settingsFile, QStringLiteral("Ver"), settings.version());
@@ -305,7 +305,7 @@ std::optional<int> ConvertCommand::readOptions(ConversionRequest &request, Field
         const QCommandLineOption &option;
         QString &path;
     };
-    const Override paths[] = {{m_source, request.sourcePath}, {m_image, request.imagePath}};
+    const Override paths[] = {{m_source, request.sourcePath}, {m_image, fields.image}};
     for (const Override &entry : paths) {
         if (m_parser.isSet(entry.option))
             entry.path = m_parser.value(entry.option);
@@ -327,9 +327,9 @@ std::optional<int> ConvertCommand::readOptions(ConversionRequest &request, Field
             return missingOption(entry.first);
     }
     if (m_parser.isSet(m_srecord))
-        request.srecordPath = m_parser.value(m_srecord);
+        fields.srecords = m_parser.value(m_srecord);
     if (m_parser.isSet(m_hex))
-        request.hexPath = m_parser.value(m_hex);
+        fields.hex = m_parser.value(m_hex);
     if (!m_parser.isSet(m_profile) && !m_parser.isSet(m_srecord) && !m_parser.isSet(m_hex))
         return UsageError(QStringLiteral("--s19 or --hex is missing (or give --profile)"), m_help.command);
 
@@ -389,20 +389,22 @@ const QCommandLineOption *ConvertCommand::standardOutputOption() const
     return nullptr;
 }
 
-int ConvertCommand::convert(ConversionRequest &request, const QString &timeWarning) const
+int ConvertCommand::convert(ConversionRequest &request, FieldTexts &fields, const QString &timeWarning) const
 {
     StandardOutputRecords standardOutput;
     const QCommandLineOption *const toStandardOutput = standardOutputOption();
     const bool hex = toStandardOutput == &m_hex;
     if (toStandardOutput) {
         QString error;
-        QString &path = hex ? request.hexPath : request.srecordPath;
+        QString &path = hex ? fields.hex : fields.srecords;
         path = standardOutput.temporaryPath(&error);
         if (path.isEmpty()) {
             PrintError(error);
             return ExitFailure;
         }
     }
+    request.setOutput(OutputKind::Image, fields.image);
+    request.setRecordOutputs(fields.srecords, fields.hex);
     if (!timeWarning.isEmpty())
         PrintWarning(timeWarning);
     TerminalProgress shown(!m_parser.isSet(m_json));
@@ -410,11 +412,11 @@ int ConvertCommand::convert(ConversionRequest &request, const QString &timeWarni
     request.progress = &progress;
     const ConversionResult result = RunConversion(request);
     if (!result.succeeded()) {
-        PrintError(result.detail);
+        PrintError(result.failure.text());
         return ExitFailure;
     }
     if (toStandardOutput)
-        return standardOutput.copyToStandardOutput(request.imagePath,
+        return standardOutput.copyToStandardOutput(fields.image,
                                                    hex ? QStringLiteral("Intel HEX") : QStringLiteral("S-record"));
     return m_parser.isSet(m_json) ? PrintSummary(request, result) : ExitSuccess;
 }

@@ -24,12 +24,16 @@ public:
     int run(const QStringList &arguments);
 
 private:
-    // The start address and the version as given, read once all are known.
+    // The start address, the version and the outputs as given, read once
+    // all are known.
     struct FieldTexts
     {
         FieldText address;
         FieldText version;
         QString fill; // from the settings file; empty without one
+        QString image;
+        QString srecords;
+        QString hex;
     };
 
     // The steps of a run; each returns the exit status when the run ends there.
@@ -42,7 +46,7 @@ private:
     std::optional<int> refuseUnusedSourceOptions(const ConversionRequest &request) const;
     std::optional<int> readFields(ConversionRequest &request, const FieldTexts &fields) const;
     std::optional<int> readStampTime(ConversionRequest &request, QString &warning) const;
-    int convert(ConversionRequest &request, const QString &timeWarning) const;
+    int convert(ConversionRequest &request, FieldTexts &fields, const QString &timeWarning) const;
 
     int missingOption(const QCommandLineOption &option) const;
     const QCommandLineOption *standardOutputOption() const;

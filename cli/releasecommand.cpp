@@ -125,9 +125,8 @@ int ReleaseCommand::run(const QStringList &arguments)
         return *status;
     if (const std::optional<int> status = readSigningKey(release))
         return *status;
-    const QString failure = RunRelease(release);
-    if (!failure.isEmpty()) {
-        PrintError(failure);
+    if (const Failure failure = RunRelease(release)) {
+        PrintError(failure.text());
         return ExitFailure;
     }
     return ExitSuccess;
@@ -182,10 +181,10 @@ std::optional<int> ReleaseCommand::readProfiles(ReleaseRequest &release) const
         const ProfilePaths paths = settings.paths(index);
         ConversionRequest request = common;
         request.sourcePath = paths.sourcePath;
-        request.imagePath = paths.imagePath;
-        request.srecordPath = paths.srecordPath;
+        request.setOutput(OutputKind::Image, paths.imagePath);
+        request.setOutput(OutputKind::SRecords, paths.srecordPath);
         if (m_parser.isSet(m_hex) && !paths.srecordPath.isEmpty())
-            request.hexPath = hexPathBeside(paths.srecordPath);
+            request.setOutput(OutputKind::IntelHex, hexPathBeside(paths.srecordPath));
         release.profiles.push_back({index, settings.deviceName(index), request});
     }
     return std::nullopt;

@@ -83,10 +83,9 @@ int VectorsCommand::run(const QStringList &arguments)
         return *status;
     if (const std::optional<int> status = readPayload(source))
         return *status;
-    const QString problem =
-        WriteVectorFiles(positional.constFirst(), DeviceVectorSet(source), m_parser.value(m_source));
-    if (!problem.isEmpty()) {
-        PrintError(problem);
+    if (const Failure failure =
+            WriteVectorFiles(positional.constFirst(), DeviceVectorSet(source), m_parser.value(m_source))) {
+        PrintError(failure.text());
         return ExitFailure;
     }
     return ExitSuccess;

@@ -3,6 +3,7 @@
 
 #include "capacity.h"
 #include "interrupts.h"
+#include "outputkind.h"
 
 #include <QString>
 
@@ -25,8 +26,8 @@ public:
     // Each file a run writes holds three names at once: its temporary, its
     // lock and its backup.
     static constexpr int NamesPerWrittenFile = 3;
-    // A profile writes an image, S-records and Intel HEX.
-    static constexpr int FilesPerProfile = 3;
+    // A profile writes at most one file of each output kind.
+    static constexpr int FilesPerProfile = OutputKindCount;
     // Room beyond a release's profiles: its manifest and signature, and the
     // files of other conversions running in the process meanwhile.
     static constexpr int SpareProfiles = 24;

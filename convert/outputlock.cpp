@@ -41,7 +41,7 @@ QString OutputLock::pathFor(const QString &target)
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock");
 }
 
-QString OutputLock::take(const QString &path)
+Failure OutputLock::take(const QString &path)
 {
     release();
     m_path = path;
@@ -50,7 +50,8 @@ QString OutputLock::take(const QString &path)
     // another run's.
     const InterruptCleanup::Hold hold;
     if (!m_cleanup.add(path))
-        return QStringLiteral("cannot be written: no room to register its lock file %1").arg(Quoted(path));
+        return Failure(FailureKind::OutputPathInvalid,
+                       QStringLiteral("cannot be written: no room to register its lock file %1").arg(Quoted(path)));
     for (int attempt = 0; attempt < 2; ++attempt) {
         PlatformFile::LockFile made;
         const Failure creation = PlatformFile::CreateLockFile(path, ownerText(), &made);
@@ -58,11 +59,13 @@ QString OutputLock::take(const QString &path)
             m_identity = made.identity;
             m_handle = made.handle;
             m_held = true;
-            return QString();
+            return Failure();
         }
         if (creation.kind() != FailureKind::FileExists) {
             m_cleanup.forget();
-            return QStringLiteral("cannot be written: no lock file can be made beside it (%1)").arg(creation.cause());
+            return Failure(FailureKind::OutputPathInvalid,
+                           QStringLiteral("cannot be written: no lock file can be made beside it (%1)")
+                               .arg(creation.cause()));
         }
         if (!takeOverIfStale())
             break;
@@ -87,11 +90,11 @@ bool OutputLock::takeOverIfStale()
     return PlatformFile::RemoveLockIfSame(m_path, entry.identity);
 }
 
-QString OutputLock::busy() const
+Failure OutputLock::busy() const
 {
-    return QStringLiteral("is being written by another conversion "
-                          "(lock file %1; remove it if no conversion is running)")
-        .arg(Quoted(m_path));
+    return Failure(FailureKind::OutputPathInvalid, QStringLiteral("is being written by another conversion "
+                                                                  "(lock file %1; remove it if no conversion is running)")
+                                                       .arg(Quoted(m_path)));
 }
 
 void OutputLock::release()

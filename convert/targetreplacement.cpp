@@ -18,19 +18,19 @@ TargetReplacement::TargetReplacement(const std::vector<OutputFile *> &outputs, R
         m_steps.emplace_back(output);
 }
 
-ReplaceFailure TargetReplacement::run()
+Failure TargetReplacement::run()
 {
-    ReplaceFailure failure = closeAll();
-    for (auto step = m_steps.begin(); !failure.output && step != m_steps.end(); ++step)
+    Failure failure = closeAll();
+    for (auto step = m_steps.begin(); !failure && step != m_steps.end(); ++step)
         failure = setAside(*step);
-    for (auto step = m_steps.begin(); !failure.output && step != m_steps.end(); ++step)
+    for (auto step = m_steps.begin(); !failure && step != m_steps.end(); ++step)
         failure = place(*step);
-    if (!failure.output)
+    if (!failure)
         finish();
     return failure;
 }
 
-ReplaceFailure TargetReplacement::closeAll()
+Failure TargetReplacement::closeAll()
 {
     for (const Step &step : m_steps) {
         QFile &file = step.output->m_file;
@@ -38,15 +38,15 @@ ReplaceFailure TargetReplacement::closeAll()
         if (file.error() != QFileDevice::NoError)
             return failed(step, file.errorString());
     }
-    return ReplaceFailure{};
+    return Failure();
 }
 
 // A second name for the previous file, so that it can be given back.
-ReplaceFailure TargetReplacement::setAside(Step &step)
+Failure TargetReplacement::setAside(Step &step)
 {
     const QString &target = step.output->m_target;
     if (!QFileInfo::exists(target))
-        return ReplaceFailure{};
+        return Failure();
     const QString backup = OutputFile::unusedTemporaryName(target);
     if (backup.isEmpty() || !step.backupCleanup.add(backup))
         return failed(step, QStringLiteral("no free temporary name in its folder"));
@@ -57,10 +57,10 @@ ReplaceFailure TargetReplacement::setAside(Step &step)
         return failed(step, cause);
     }
     step.backup = backup;
-    return ReplaceFailure{};
+    return Failure();
 }
 
-ReplaceFailure TargetReplacement::place(Step &step)
+Failure TargetReplacement::place(Step &step)
 {
     const QString temporary = step.output->m_file.fileName();
     if (!QFileInfo::exists(temporary))
@@ -72,13 +72,14 @@ ReplaceFailure TargetReplacement::place(Step &step)
     step.placed = true;
     step.output->m_placed = true;
     step.output->m_fileCleanup.forget();
-    return ReplaceFailure{};
+    return Failure();
 }
 
-ReplaceFailure TargetReplacement::failed(const Step &step, const QString &cause)
+Failure TargetReplacement::failed(const Step &step, const QString &cause)
 {
-    const QString notRestored = rollBack();
-    return ReplaceFailure{step.output, cause, notRestored};
+    m_notRestored = rollBack();
+    return step.output->failure(FailureKind::OutputWriteFailed,
+                                step.output->named() + QStringLiteral(" could not be put in place"), cause);
 }
 
 // Every target gets its previous file back, or, when it had none, loses the

@@ -1,11 +1,11 @@
 #include "releaserun.h"
 
-#include "conversionset.h"
 #include "filehash.h"
 #include "imageheader.h"
 #include "manifestwriter.h"
 #include "messagetext.h"
 #include "outputfile.h"
+#include "conversionset.h"
 #include "sourceformat.h"
 #include "stamptime.h"
 
@@ -51,11 +51,8 @@ ReleaseManifest manifestFrame(const ReleaseRequest &release, QString *error)
         entry.startAddress = request.startAddress;
         entry.softwareVersion = request.version;
         entry.littleEndian = request.littleEndian;
-        entry.outputs.push_back({OutputKind::Image(), relativePath(folder, request.imagePath, error), 0, {}});
-        if (!request.srecordPath.isEmpty())
-            entry.outputs.push_back({OutputKind::SRecords(), relativePath(folder, request.srecordPath, error), 0, {}});
-        if (!request.hexPath.isEmpty())
-            entry.outputs.push_back({OutputKind::IntelHex(), relativePath(folder, request.hexPath, error), 0, {}});
+        for (const ConversionOutput &output : request.outputs)
+            entry.outputs.push_back({ManifestName(output.kind), relativePath(folder, output.path, error), 0, {}});
         manifest.profiles.push_back(entry);
     }
     return manifest;
@@ -82,6 +79,11 @@ struct WrittenMember
     SourceFormat sourceFormat = SourceFormat::Binary;
     QString sourcePath;
 };
+
+WrittenMember writtenMember(const StagedConversion &staged)
+{
+    return {staged.outputs(), staged.facts().source.format, staged.request().sourcePath};
+}
 
 QString readImage(QFile &image, WrittenFacts &facts)
 {
@@ -130,7 +132,8 @@ WrittenFacts readWritten(const WrittenMember &member)
 
 // Reads each member's written files on a thread of its own while the next
 // member converts: hashing every byte is most of a release's own cost, and
-// the conversion leaves a core free while it waits for the disk.
+// the conversion leaves a core free while it waits for the disk. Its work is
+// ended before any written file is closed, placed or removed.
 class WrittenHashing
 {
 public:
@@ -169,15 +172,15 @@ private:
     std::deque<std::future<void>> m_pending;
 };
 
-QString completeManifest(ReleaseManifest &manifest, const WrittenHashing &hashing)
+Failure completeManifest(ReleaseManifest &manifest, const WrittenHashing &hashing)
 {
     for (int i = 0; i < manifest.profiles.size(); ++i) {
         ManifestProfile &profile = manifest.profiles[i];
         const WrittenFacts &facts = hashing.facts(std::size_t(i));
         if (!facts.error.isEmpty())
-            return facts.error;
+            return Failure(FailureKind::OutputWriteFailed, facts.error);
         if (facts.outputs.size() != std::size_t(profile.outputs.size()))
-            return QStringLiteral("profile %1 wrote other files than asked").arg(profile.index);
+            return Failure(FailureKind::Fault, QStringLiteral("profile %1 wrote other files than asked").arg(profile.index));
         profile.header = facts.header;
         profile.crc = facts.crc;
         profile.source.format = SourceFormatName(facts.sourceFormat);
@@ -188,33 +191,42 @@ QString completeManifest(ReleaseManifest &manifest, const WrittenHashing &hashin
             profile.outputs[k].sha256 = facts.outputs[std::size_t(k)].sha256;
         }
     }
-    return QString();
+    return Failure();
 }
 
-QString settingsHash(const QString &path, ManifestFile &settings)
+Failure settingsHash(const QString &path, ManifestFile &settings)
 {
     FileHash hash;
     const QString problem = HashFile(path, &hash);
     if (!problem.isEmpty())
-        return QStringLiteral("settings file %1 %2").arg(Quoted(path), problem);
+        return Failure(FailureKind::SettingsInvalid, QStringLiteral("settings file %1 %2").arg(Quoted(path), problem))
+            .atPath(path);
     settings.size = hash.size;
     settings.sha256 = hash.sha256;
-    return QString();
+    return Failure();
 }
-} // namespace
 
-QString RunRelease(const ReleaseRequest &release)
+// The manifest and, with a key, its signature, as the placement writes them.
+Failure addedFiles(const ReleaseRequest &release, ReleaseManifest &manifest, const WrittenHashing &hashing,
+                   QList<QByteArray> *contents)
 {
-    if (release.profiles.empty())
-        return QStringLiteral("no profile to release");
-    QString error;
-    ReleaseManifest manifest = manifestFrame(release, &error);
-    if (error.isEmpty())
-        error = settingsHash(release.settingsPath, manifest.settings);
-    if (!error.isEmpty())
-        return error;
+    if (const Failure failure = completeManifest(manifest, hashing))
+        return failure;
+    const QByteArray json = ManifestJson(manifest);
+    *contents << json;
+    if (!release.signingKey)
+        return Failure();
+    const QByteArray signature = SignatureFile(json, *release.signingKey);
+    if (signature.isEmpty())
+        return Failure(FailureKind::Fault, QStringLiteral("the manifest could not be signed"));
+    *contents << signature;
+    return Failure();
+}
 
-    ConversionSet set;
+// What the release reads and writes as one, for the refusals that come first.
+ConversionSetFiles setFiles(const ReleaseRequest &release)
+{
+    ConversionSetFiles set;
     for (const ReleaseProfile &profile : release.profiles)
         set.members.push_back({profile.request, QStringLiteral("profile %1 %2").arg(profile.index).arg(Quoted(profile.name))});
     const QString signaturePath = SignatureFileName(release.manifestPath);
@@ -225,26 +237,36 @@ QString RunRelease(const ReleaseRequest &release)
         set.removed.push_back({signaturePath, QStringLiteral("earlier signature")});
     if (!release.signingKeyPath.isEmpty())
         set.read.push_back({release.signingKeyPath, QStringLiteral("secret key")});
-    set.rename = release.rename;
-    WrittenHashing hashing(release.profiles.size());
-    set.memberWritten = [&](std::size_t member, const std::vector<OutputFile *> &outputs,
-                            const ConversionResult &written) {
-        hashing.start(member, {outputs, written.source.format, release.profiles[member].request.sourcePath});
-    };
-    set.waitForMemberWork = [&hashing]() { hashing.waitAll(); };
-    set.makeAddedFiles = [&](const WrittenOutputs &, QList<QByteArray> *contents) {
-        const QString problem = completeManifest(manifest, hashing);
-        if (!problem.isEmpty())
-            return problem;
-        const QByteArray json = ManifestJson(manifest);
-        *contents << json;
-        if (release.signingKey) {
-            const QByteArray signature = SignatureFile(json, *release.signingKey);
-            if (signature.isEmpty())
-                return QStringLiteral("the manifest could not be signed");
-            *contents << signature;
-        }
-        return QString();
-    };
-    return RunConversionSet(set).detail;
+    return set;
+}
+
+} // namespace
+
+Failure RunRelease(const ReleaseRequest &release)
+{
+    if (release.profiles.empty())
+        return Failure(FailureKind::SettingsInvalid, QStringLiteral("no profile to release"));
+    QString error;
+    ReleaseManifest manifest = manifestFrame(release, &error);
+    if (!error.isEmpty())
+        return Failure(FailureKind::OutputPathInvalid, error);
+    if (const Failure failure = settingsHash(release.settingsPath, manifest.settings))
+        return failure;
+
+    // Each profile in turn, its files hashed while the next converts. The
+    // hashing ends first when the run does, before the staged files go.
+    ConversionSet set(setFiles(release), release.rename);
+    WrittenHashing hashing(set.size());
+    Failure failure = set.claim();
+    for (std::size_t i = 0; !failure && i < set.size(); ++i) {
+        failure = set.stage(i);
+        if (!failure)
+            hashing.start(i, writtenMember(set.staged(i)));
+    }
+    if (failure)
+        return failure;
+    hashing.waitAll();
+    QList<QByteArray> contents;
+    failure = addedFiles(release, manifest, hashing, &contents);
+    return failure ? failure : set.place(contents);
 }

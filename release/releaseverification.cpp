@@ -5,6 +5,7 @@
 #include "intelhexinspection.h"
 #include "manifestreader.h"
 #include "messagetext.h"
+#include "outputkind.h"
 #include "regularfile.h"
 #include "signature.h"
 #include "smallfile.h"
@@ -53,10 +54,14 @@ QString imageProblem(QIODevice *image, const ManifestProfile &profile)
     return QString();
 }
 
+// A record file against its image; a file of another kind is checked by its hash alone.
 QString recordFileProblem(QIODevice *records, QIODevice *image, const QString &kind, quint32 address)
 {
-    const RecordFileInspection inspection = kind == OutputKind::IntelHex() ? InspectIntelHex(records, image, address)
-                                                                           : InspectSRecords(records, image, address);
+    const std::optional<OutputKind> known = OutputKindInManifest(kind);
+    if (known != OutputKind::IntelHex && known != OutputKind::SRecords)
+        return QString();
+    const RecordFileInspection inspection = known == OutputKind::IntelHex ? InspectIntelHex(records, image, address)
+                                                                          : InspectSRecords(records, image, address);
     if (!inspection.readError.isEmpty())
         return QStringLiteral("cannot be read: ") + inspection.readError;
     return firstFailure(inspection.checks);
@@ -64,9 +69,8 @@ QString recordFileProblem(QIODevice *records, QIODevice *image, const QString &k
 
 QString kindName(const QString &kind)
 {
-    if (kind == OutputKind::Image())
-        return QStringLiteral("new image");
-    return kind == OutputKind::IntelHex() ? QStringLiteral("Intel HEX file") : QStringLiteral("S-record file");
+    const std::optional<OutputKind> known = OutputKindInManifest(kind);
+    return known ? OutputName(*known) : kind;
 }
 
 class Verifier
@@ -159,7 +163,7 @@ void Verifier::inspectOutputs(const ManifestProfile &profile)
         const QString what = kindName(output.kind);
         if (!hashMatches(output.path, what, output.size, output.sha256))
             continue;
-        const bool isImage = output.kind == OutputKind::Image();
+        const bool isImage = output.kind == ManifestName(OutputKind::Image);
         QFile ownFile;
         QFile &file = isImage ? image : ownFile;
         QString problem = OpenRegularFile(file, shown(output.path)).cause();

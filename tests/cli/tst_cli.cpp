@@ -423,14 +423,14 @@ void TestCli::initTestCase()
 
     ConversionRequest request;
     request.sourcePath = path(QStringLiteral("app.bin"));
-    request.imagePath = path(QStringLiteral("engine.bin"));
-    request.srecordPath = path(QStringLiteral("engine.s19"));
+    request.setOutput(OutputKind::Image, path(QStringLiteral("engine.bin")));
+    request.setOutput(OutputKind::SRecords, path(QStringLiteral("engine.s19")));
     request.version = Version;
     request.startAddress = 0x08000000;
     request.wallClock = QDateTime::fromString(QLatin1String(TimeText), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     QVERIFY(RunConversion(request).succeeded());
-    m_image = ReadFile(request.imagePath);
-    m_srecords = ReadFile(request.srecordPath);
+    m_image = ReadFile(request.outputPath(OutputKind::Image));
+    m_srecords = ReadFile(request.outputPath(OutputKind::SRecords));
     QCOMPARE(m_image.size(), SourceSize + ImageLayout::FrameSize);
 
     QBuffer image(&m_image);
@@ -510,18 +510,19 @@ void TestCli::convertGivesTheWindowsBytes()
 
     ConversionRequest request;
     request.sourcePath = path(source);
-    request.imagePath = path(QStringLiteral("window.bin"));
-    request.srecordPath = path(QStringLiteral("window.s19"));
+    request.setOutput(OutputKind::Image, path(QStringLiteral("window.bin")));
+    request.setOutput(OutputKind::SRecords, path(QStringLiteral("window.s19")));
     request.wallClock = QDateTime(QDate(2026, 12, 9), QTime(14, 30, 0));
-    ConversionResult window = ReadConversionFields(version, address, request);
+    ConversionResult window;
+    window.failure = ReadConversionFields(version, address, request);
     if (window.succeeded())
         window = RunConversion(request);
-    QVERIFY2(window.succeeded(), qPrintable(window.detail));
+    QVERIFY2(window.succeeded(), qPrintable(window.failure.text()));
 
     const QByteArray cliImage = ReadFile(path(image));
     QCOMPARE(cliImage.size(), SourceSize + ImageLayout::FrameSize);
-    QCOMPARE(cliImage, ReadFile(request.imagePath));
-    QCOMPARE(ReadFile(path(srecords)), ReadFile(request.srecordPath));
+    QCOMPARE(cliImage, ReadFile(request.outputPath(OutputKind::Image)));
+    QCOMPARE(ReadFile(path(srecords)), ReadFile(request.outputPath(OutputKind::SRecords)));
 }
 
 void TestCli::fixedTimeIsReproducible_data()
@@ -1610,7 +1611,7 @@ void TestCli::concurrentRuns()
     QCOMPARE(first->exitCode(), 0);
     QCOMPARE(second->exitCode(), 1);
     const QString refusal = QString::fromUtf8(second->readAllStandardError());
-    QVERIFY2(refusal.startsWith(QStringLiteral("vandrel-cli: \"same.bin\" is being written by another conversion "
+    QVERIFY2(refusal.startsWith(QStringLiteral("vandrel-cli: new image \"same.bin\" is being written by another conversion "
                                                "(lock file \""))
                  && refusal.endsWith(QStringLiteral(".same.bin.lock\"; remove it if no conversion is running)\n")),
              qPrintable(refusal));

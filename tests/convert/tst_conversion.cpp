@@ -4,6 +4,7 @@
 // changes nothing on disk.
 
 #include "conversion.h"
+#include "conversionstatus.h"
 #include "imagestamp.h"
 #include "intelhex.h"
 #include "srecord.h"
@@ -125,12 +126,12 @@ ConversionResult Convert(const Paths &paths, const QString &version, const QStri
 {
     ConversionRequest request;
     request.sourcePath = paths.source;
-    request.imagePath = paths.image;
-    request.srecordPath = paths.srecords;
-    request.hexPath = paths.hex;
+    request.setOutput(OutputKind::Image, paths.image);
+    request.setRecordOutputs(paths.srecords, paths.hex);
     request.littleEndian = littleEndian;
     request.wallClock = StampTime();
-    const ConversionResult fields = ReadConversionFields(version, address, request);
+    ConversionResult fields;
+    fields.failure = ReadConversionFields(version, address, request);
     return fields.succeeded() ? RunConversion(request) : fields;
 }
 
@@ -501,9 +502,9 @@ void TestConversion::refusals()
 
     const ConversionResult result = Convert(paths, version, address);
 
-    QCOMPARE(result.status, status);
-    QVERIFY2(result.detail.contains(detail), qPrintable(result.detail));
-    QVERIFY2(!result.detail.contains(QLatin1Char('\n')), "the reason is one line");
+    QCOMPARE(StatusOf(result), status);
+    QVERIFY2(result.failure.text().contains(detail), qPrintable(result.failure.text()));
+    QVERIFY2(!result.failure.text().contains(QLatin1Char('\n')), "the reason is one line");
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         const FileState now = Snapshot(it.key());
         QVERIFY2(now.exists == it.value().exists && now.contents == it.value().contents,
@@ -592,8 +593,8 @@ void TestConversion::successes()
     expectedEntries.sort();
 
     const ConversionResult result = Convert(paths, versionText, addressText, littleEndian);
-    QVERIFY2(result.succeeded(), qPrintable(result.detail));
-    QVERIFY(result.detail.isEmpty());
+    QVERIFY2(result.succeeded(), qPrintable(result.failure.text()));
+    QVERIFY(result.failure.text().isEmpty());
     QCOMPARE(ReadFile(paths.source), sourceBytes);
 
     const QByteArray expectedImage = ExpectedImage(sourceBytes, quint16(version), littleEndian);
@@ -637,7 +638,7 @@ void TestConversion::linksAndPermissions()
                       resolved(QStringLiteral("%D/hard-old.s19"))};
     // hard-old.s19 and old.bin are one file: the HEX replaces hard-old.s19 alone.
     const ConversionResult result = Convert(paths, QStringLiteral("100"), QStringLiteral("0"));
-    QVERIFY2(result.succeeded(), qPrintable(result.detail));
+    QVERIFY2(result.succeeded(), qPrintable(result.failure.text()));
 
     const QByteArray image = ExpectedImage(ReadFile(paths.source), 100);
     QVERIFY(QFileInfo(link).isSymLink());
@@ -731,8 +732,8 @@ void TestConversion::failedWritesChangeNothing()
     const ConversionResult result = Convert(paths, QStringLiteral("100"), QStringLiteral("08000000"));
     setrlimit(RLIMIT_FSIZE, &previousLimit);
 
-    QVERIFY2(result.status == status, qPrintable(result.detail));
-    QVERIFY2(result.detail.contains(cause), qPrintable(result.detail));
+    QVERIFY2(StatusOf(result) == status, qPrintable(result.failure.text()));
+    QVERIFY2(result.failure.text().contains(cause), qPrintable(result.failure.text()));
     QCOMPARE(ReadFile(paths.image), QByteArray("previous image"));
     QCOMPARE(ReadFile(paths.srecords), QByteArray("previous S-records"));
     QCOMPARE(ReadFile(paths.hex), QByteArray("previous Intel HEX"));
