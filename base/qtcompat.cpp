@@ -1,6 +1,7 @@
 #include "qtcompat.h"
 
 #include <QSettings>
+#include <QTextStream>
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
 #include <QTimeZone>
@@ -56,6 +57,15 @@ std::optional<QString> DecodeWithCodec(const char *codec, const QByteArray &byte
         return decoder(bytes);
 #endif
     return std::nullopt;
+}
+
+void WriteUtf8(QTextStream &stream)
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    stream.setCodec("UTF-8");
+#else
+    Q_UNUSED(stream)
+#endif
 }
 
 void ReadIniAsUtf8(QSettings &settings)

@@ -11,6 +11,7 @@
 
 QT_BEGIN_NAMESPACE
 class QSettings;
+class QTextStream;
 QT_END_NAMESPACE
 
 // What Qt 5.15 and Qt 6 spell differently, spelt once.
@@ -27,6 +28,9 @@ std::optional<QString> DecodeUtf8(const QByteArray &bytes);
 // The bytes in the named encoding ("GB18030"), or nothing when this Qt knows
 // no such encoding (one built without its big codecs or ICU).
 std::optional<QString> DecodeWithCodec(const char *codec, const QByteArray &bytes);
+
+// A text stream that writes UTF-8, as Qt 6 streams do by default.
+void WriteUtf8(QTextStream &stream);
 
 // An INI file's text read as UTF-8: Qt 6 reads it so, Qt 5 must be told
 // before the first value is read.

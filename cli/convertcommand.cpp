@@ -2,6 +2,7 @@
 
 #include "calendar.h"
 #include "clioutput.h"
+#include "exitstatus.h"
 #include "conversion.h"
 #include "conversionfields.h"
 #include "conversionsummary.h"
@@ -412,8 +413,7 @@ int ConvertCommand::convert(ConversionRequest &request, FieldTexts &fields, cons
     request.progress = &progress;
     const ConversionResult result = RunConversion(request);
     if (!result.succeeded()) {
-        PrintError(result.failure.text());
-        return ExitFailure;
+        return ReportFailure(result.failure);
     }
     if (toStandardOutput)
         return standardOutput.copyToStandardOutput(fields.image,

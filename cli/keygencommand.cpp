@@ -1,6 +1,7 @@
 #include "keygencommand.h"
 
 #include "clioutput.h"
+#include "exitstatus.h"
 #include "messagetext.h"
 #include "newfile.h"
 #include "outputfile.h"
@@ -75,15 +76,12 @@ int KeygenCommand::run(const QStringList &arguments)
         PrintError(QStringLiteral("the cryptography library did not start"));
         return ExitFailure;
     }
-    if (const Failure made = CreateNewFile(QStringLiteral("secret key"), secretPath, secretFile, true)) {
-        PrintError(made.text());
-        return ExitFailure;
-    }
+    if (const Failure made = CreateNewFile(QStringLiteral("secret key"), secretPath, secretFile, true))
+        return ReportFailure(made);
     if (const Failure made = CreateNewFile(QStringLiteral("public key"), publicPath, publicFile, false)) {
         // Half a pair is of no use, and the secret half must not lie about.
         QFile::remove(secretPath);
-        PrintError(made.text());
-        return ExitFailure;
+        return ReportFailure(made);
     }
     return ExitSuccess;
 }

@@ -4,6 +4,7 @@
 #include "inspectcommand.h"
 #include "keygencommand.h"
 #include "profilescommand.h"
+#include "openfilelimit.h"
 #include "releasecommand.h"
 #include "standardstream.h"
 #include "vectorscommand.h"
@@ -107,6 +108,7 @@ int runCommand(int argc, char *argv[])
 int main(int argc, char *argv[])
 {
     HoldClosedStandardStreams();
+    AllowManyOpenFiles();
     qInstallMessageHandler(DropQtMessages);
 #ifdef SIGPIPE
     // A reader that closes its end early (vandrel-cli profiles | head) shows

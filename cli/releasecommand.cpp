@@ -2,6 +2,7 @@
 
 #include "calendar.h"
 #include "clioutput.h"
+#include "exitstatus.h"
 #include "conversionfields.h"
 #include "fieldtexts.h"
 #include "messagetext.h"
@@ -126,8 +127,7 @@ int ReleaseCommand::run(const QStringList &arguments)
     if (const std::optional<int> status = readSigningKey(release))
         return *status;
     if (const Failure failure = RunRelease(release)) {
-        PrintError(failure.text());
-        return ExitFailure;
+        return ReportFailure(failure);
     }
     return ExitSuccess;
 }

@@ -1,6 +1,7 @@
 #include "settingswarnings.h"
 
 #include "clioutput.h"
+#include "exitstatus.h"
 #include "messagetext.h"
 
 #include <limits>
@@ -10,8 +11,7 @@ std::optional<int> RefuseUnreadableSettings(const ProfileSettings &settings, con
     Q_UNUSED(settingsFile)
     if (!settings.readFailure())
         return std::nullopt;
-    PrintError(settings.readFailure().text());
-    return ExitFailure;
+    return ReportFailure(settings.readFailure());
 }
 
 QVector<SettingsWarning> SystemWarnings(const ProfileSettings &settings, const QString &settingsFile)

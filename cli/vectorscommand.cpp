@@ -1,6 +1,7 @@
 #include "vectorscommand.h"
 
 #include "clioutput.h"
+#include "exitstatus.h"
 #include "conversionfields.h"
 #include "devicevectors.h"
 #include "messagetext.h"
@@ -85,8 +86,7 @@ int VectorsCommand::run(const QStringList &arguments)
         return *status;
     if (const Failure failure =
             WriteVectorFiles(positional.constFirst(), DeviceVectorSet(source), m_parser.value(m_source))) {
-        PrintError(failure.text());
-        return ExitFailure;
+        return ReportFailure(failure);
     }
     return ExitSuccess;
 }

@@ -44,6 +44,9 @@ public:
     // Prepares and writes the member (see StagedConversion), in order.
     Failure stage(std::size_t member);
     const StagedConversion &staged(std::size_t member) const { return m_staged[member]; }
+    // Closes a staged member's files until they are placed (see
+    // StagedConversion::closeOutputs).
+    Failure closeOutputs(std::size_t member) { return m_staged[member].closeOutputs(); }
 
     // Writes the added files' contents, then puts everything in place (see
     // Placement::place).

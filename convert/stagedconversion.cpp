@@ -45,6 +45,7 @@ public:
     Failure prepare();
     Failure write();
     Failure checkBeforePlacing() const;
+    Failure closeOutputs();
 
     const ConversionRequest &request() const { return m_request; }
     const ConversionFacts &facts() const { return m_facts; }
@@ -344,8 +345,9 @@ Failure StagedConversion::Run::write()
         return failure;
     describe();
     // The payload is in the image now: a set of many conversions holds no
-    // more than one addressed source in memory at a time.
+    // more than one source open, and one addressed source in memory, at a time.
     m_layout.reset();
+    m_source.close();
     return Failure();
 }
 
@@ -461,11 +463,27 @@ Failure StagedConversion::Run::sourceChanged() const
         .atPath(m_request.sourcePath);
 }
 
+// While the source is open, by its handle; once it is closed, by what its
+// path names now.
 Failure StagedConversion::Run::sourceUnchanged() const
 {
-    if (PlatformFile::ContentStateOf(m_source.handle()) == m_sourceState)
-        return Failure();
-    return sourceChanged();
+    if (m_source.isOpen())
+        return PlatformFile::ContentStateOf(m_source.handle()) == m_sourceState ? Failure() : sourceChanged();
+    QFile again;
+    if (OpenRegularFile(again, m_request.sourcePath) || PlatformFile::ContentStateOf(again.handle()) != m_sourceState)
+        return sourceChanged();
+    return Failure();
+}
+
+Failure StagedConversion::Run::closeOutputs()
+{
+    for (const Output &output : m_outputs) {
+        QFile &file = output.file->file();
+        file.close();
+        if (file.error() != QFileDevice::NoError)
+            return output.file->writeFailed(QStringLiteral("the file could not be closed"));
+    }
+    return Failure();
 }
 
 Failure StagedConversion::Run::checkBeforePlacing() const
@@ -566,4 +584,9 @@ std::vector<OutputFile *> StagedConversion::outputs() const
 Failure StagedConversion::checkBeforePlacing() const
 {
     return m_run->checkBeforePlacing();
+}
+
+Failure StagedConversion::closeOutputs()
+{
+    return m_run->closeOutputs();
 }

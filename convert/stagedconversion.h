@@ -39,7 +39,9 @@ public:
 
     // Writes the stamped image, then each file made from it, under
     // temporary names beside their targets; each is read back and on the
-    // disk. An addressed source's payload is given back once written.
+    // disk. The source is closed, and an addressed source's payload given
+    // back, once written: what identifies the source's contents is kept for
+    // the check before placing.
     Failure write();
 
     const ConversionRequest &request() const;
@@ -47,8 +49,12 @@ public:
     // the start address and what the source gave).
     const ConversionFacts &facts() const;
     // Once written: the output files in the order they are put in place
-    // (the image first), complete and open for reading.
+    // (the image first), complete and open for reading until closeOutputs.
     std::vector<OutputFile *> outputs() const;
+
+    // Closes the written files, which stay under their temporary names until
+    // placed: a set of many conversions need not hold every file open.
+    Failure closeOutputs();
 
     // The last checks before placing: a cancel, the source changed since it
     // was read, or a path that names the source by now.

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <deque>
+#include <utility>
 #include <future>
 #include <system_error>
 #include <vector>
@@ -142,25 +143,32 @@ public:
     WrittenHashing(const WrittenHashing &) = delete;
     WrittenHashing &operator=(const WrittenHashing &) = delete;
 
-    void start(std::size_t member, const WrittenMember &written)
+    // Starts on the member's files; returns the members whose hashing is
+    // known to have ended meanwhile, whose files are no longer read.
+    std::vector<std::size_t> start(std::size_t member, const WrittenMember &written)
     {
+        std::vector<std::size_t> ended;
         // Two at a time at most: more would only compete for the cores.
         if (m_pending.size() >= MaxPending) {
-            m_pending.front().wait();
+            m_pending.front().second.wait();
+            ended.push_back(m_pending.front().first);
             m_pending.pop_front();
         }
         WrittenFacts &facts = m_facts[member];
         try {
-            m_pending.push_back(std::async(std::launch::async, [&facts, written]() { facts = readWritten(written); }));
+            m_pending.emplace_back(member,
+                                   std::async(std::launch::async, [&facts, written]() { facts = readWritten(written); }));
         } catch (const std::system_error &) {
             facts = readWritten(written); // no thread to be had: here, then
+            ended.push_back(member);
         }
+        return ended;
     }
 
     void waitAll()
     {
-        for (std::future<void> &pending : m_pending)
-            pending.wait();
+        for (auto &pending : m_pending)
+            pending.second.wait();
         m_pending.clear();
     }
 
@@ -169,7 +177,7 @@ public:
 private:
     static constexpr std::size_t MaxPending = 2;
     std::vector<WrittenFacts> m_facts;
-    std::deque<std::future<void>> m_pending;
+    std::deque<std::pair<std::size_t, std::future<void>>> m_pending;
 };
 
 Failure completeManifest(ReleaseManifest &manifest, const WrittenHashing &hashing)
@@ -260,8 +268,14 @@ Failure RunRelease(const ReleaseRequest &release)
     Failure failure = set.claim();
     for (std::size_t i = 0; !failure && i < set.size(); ++i) {
         failure = set.stage(i);
-        if (!failure)
-            hashing.start(i, writtenMember(set.staged(i)));
+        if (failure)
+            break;
+        // Hashed files are closed until placed: a thousand profiles need not
+        // hold every file open at once.
+        for (const std::size_t hashed : hashing.start(i, writtenMember(set.staged(i)))) {
+            if (!failure)
+                failure = set.closeOutputs(hashed);
+        }
     }
     if (failure)
         return failure;
