@@ -1,6 +1,7 @@
 #ifndef VANDREL_CLI_CONVERTCOMMAND_H
 #define VANDREL_CLI_CONVERTCOMMAND_H
 
+#include "command.h"
 #include "commandparser.h"
 #include "conversion.h"
 #include "fieldtexts.h"
@@ -15,13 +16,13 @@
 
 // "convert": writes the stamped image and its S-record and/or Intel HEX file
 // through the same conversion function as the window.
-class ConvertCommand
+class ConvertCommand : public Command
 {
 public:
     ConvertCommand();
 
-    QString help() const;
-    int run(const QStringList &arguments);
+    QString help() const override;
+    int run(const QStringList &arguments) override;
 
 private:
     // The start address, the version and the outputs as given, read once

@@ -1,6 +1,7 @@
 #ifndef VANDREL_CLI_INSPECTCOMMAND_H
 #define VANDREL_CLI_INSPECTCOMMAND_H
 
+#include "command.h"
 #include "commandparser.h"
 #include "inspectionreport.h"
 
@@ -16,13 +17,13 @@
 
 // "inspect": reads a stamped image, and optionally its S-record file, its
 // Intel HEX file and its raw source, and gives a verdict per check.
-class InspectCommand
+class InspectCommand : public Command
 {
 public:
     InspectCommand();
 
-    QString help() const;
-    int run(const QStringList &arguments);
+    QString help() const override;
+    int run(const QStringList &arguments) override;
 
 private:
     // What the command line asks for beyond the files.

@@ -1,6 +1,7 @@
 #ifndef VANDREL_CLI_RELEASECOMMAND_H
 #define VANDREL_CLI_RELEASECOMMAND_H
 
+#include "command.h"
 #include "commandparser.h"
 #include "releaserun.h"
 #include "sourceoptions.h"
@@ -15,13 +16,13 @@ class ProfileSettings;
 
 // "release": every profile (or those named) converted as one set, with a
 // manifest of what was written and, optionally, its signature.
-class ReleaseCommand
+class ReleaseCommand : public Command
 {
 public:
     ReleaseCommand();
 
-    QString help() const;
-    int run(const QStringList &arguments);
+    QString help() const override;
+    int run(const QStringList &arguments) override;
 
 private:
     // The steps of a run; each returns the exit status when the run ends there.

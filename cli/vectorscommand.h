@@ -1,6 +1,7 @@
 #ifndef VANDREL_CLI_VECTORSCOMMAND_H
 #define VANDREL_CLI_VECTORSCOMMAND_H
 
+#include "command.h"
 #include "commandparser.h"
 
 #include <QCommandLineOption>
@@ -13,13 +14,13 @@ struct VectorSource;
 
 // "vectors": good and damaged images, with the verdict each must give, for a
 // device's own tests of its check (the device library or its own code).
-class VectorsCommand
+class VectorsCommand : public Command
 {
 public:
     VectorsCommand();
 
-    QString help() const;
-    int run(const QStringList &arguments);
+    QString help() const override;
+    int run(const QStringList &arguments) override;
 
 private:
     std::optional<int> readPayload(VectorSource &source) const;
