@@ -4,6 +4,7 @@
 #include "conversionmessages.h"
 #include "conversionworker.h"
 #include "profilesettings.h"
+#include "requestfields.h"
 #include "runprogressdialog.h"
 
 #include <QCloseEvent>
@@ -47,20 +48,21 @@ void MainWindow::Conversion()
     // One run at a time: a second "转换" while one runs is refused.
     if (isConverting())
         return;
-    ConversionRequest request;
-    request.sourcePath = Absolute(PBinLineEdit->text());
-    request.setOutput(OutputKind::Image, Absolute(NBinLineEdit->text()));
-    request.setOutput(OutputKind::SRecords, Absolute(NS19LineEdit->text()));
-    request.wallClock = QDateTime::currentDateTime();
-    request.settingsPath = QFileInfo(SettingsFileName()).absoluteFilePath();
-
-    ConversionResult fields;
-    fields.failure = ReadConversionFields(VerLineEdit->text(), AddrLineEdit->text(), request);
+    RequestFields fields;
+    fields.sourcePath = Absolute(PBinLineEdit->text());
+    fields.imagePath = Absolute(NBinLineEdit->text());
+    fields.srecordPath = Absolute(NS19LineEdit->text());
+    fields.version = TypedFieldText(QStringLiteral("software version"), VerLineEdit->text());
+    fields.address = TypedFieldText(QStringLiteral("start address"), AddrLineEdit->text());
     // The gaps of an ELF, HEX or S-record source: [Sys] Fill, as the command line's --profile reads it.
-    if (!fields.failure)
-        fields.failure = ReadFillField(ProfileSettings().fill(), request);
-    if (fields.failure) {
-        showOutcome(fields);
+    fields.fill = TypedFieldText(QStringLiteral("fill byte"), ProfileSettings().fill());
+    fields.settingsPath = SettingsFileName();
+    fields.wallClock = QDateTime::currentDateTime();
+    ConversionRequest request;
+    ConversionResult refused;
+    refused.failure = ReadRequestFields(fields, &request);
+    if (refused.failure) {
+        showOutcome(refused);
         return;
     }
     startRun(request);

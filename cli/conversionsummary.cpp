@@ -7,7 +7,6 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <optional>
@@ -40,22 +39,22 @@ QJsonObject fileObject(const QString &path, const FileFacts &facts)
 }
 } // namespace
 
-QByteArray ConversionSummaryJson(const ConversionRequest &request, QString *error)
+std::optional<QJsonObject> ConversionSummary(const ConversionRequest &request, QString *error)
 {
     const QString imagePath = request.outputPath(OutputKind::Image);
     QFile image(imagePath);
     if (!image.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot read back \"%1\": %2").arg(imagePath, image.errorString());
-        return QByteArray();
+        return std::nullopt;
     }
     const ImageInspection inspection = InspectImage(&image);
     if (!inspection.readError.isEmpty()) {
         *error = QStringLiteral("cannot read back \"%1\": %2").arg(imagePath, inspection.readError);
-        return QByteArray();
+        return std::nullopt;
     }
     const std::optional<FileFacts> imageFacts = readFacts(imagePath, error);
     if (!imageFacts)
-        return QByteArray();
+        return std::nullopt;
 
     QJsonObject imageObject = fileObject(imagePath, *imageFacts);
     imageObject.insert(QStringLiteral("header"), ImageHeaderJson(inspection));
@@ -73,8 +72,8 @@ QByteArray ConversionSummaryJson(const ConversionRequest &request, QString *erro
             continue;
         const std::optional<FileFacts> facts = readFacts(file.second, error);
         if (!facts)
-            return QByteArray();
+            return std::nullopt;
         summary.insert(QLatin1String(file.first), fileObject(file.second, *facts));
     }
-    return JsonDocumentText(QStringLiteral("convert"), summary);
+    return summary;
 }

@@ -4,8 +4,9 @@
 #include "command.h"
 #include "commandparser.h"
 #include "conversion.h"
-#include "fieldtexts.h"
+#include "failure.h"
 #include "profilesettings.h"
+#include "requestfields.h"
 #include "sourceoptions.h"
 
 #include <QCommandLineOption>
@@ -25,31 +26,18 @@ public:
     int run(const QStringList &arguments) override;
 
 private:
-    // The start address, the version and the outputs as given, read once
-    // all are known.
-    struct FieldTexts
-    {
-        FieldText address;
-        FieldText version;
-        QString fill; // from the settings file; empty without one
-        QString image;
-        QString srecords;
-        QString hex;
-    };
+    // The steps of a run, each on the fields as given (see RequestFields):
+    // none when the run goes on.
+    Failure readPathOptions() const;
+    Failure readProfile(RequestFields &fields) const;
+    Failure refuseMissingKeys(const ProfileSettings &settings, const QString &settingsFile, int index) const;
+    Failure readSourceOptions(ConversionRequest &request, RequestFields &fields) const;
+    Failure readOptions(ConversionRequest &request, RequestFields &fields) const;
+    Failure refuseUnusedSourceOptions(const ConversionRequest &request, const RequestFields &fields) const;
+    Failure readStampTime(ConversionRequest &request, QString &warning) const;
+    int convert(ConversionRequest &request, const QString &timeWarning) const;
 
-    // The steps of a run; each returns the exit status when the run ends there.
-    std::optional<int> readPathOptions() const;
-    std::optional<int> readProfile(ConversionRequest &request, FieldTexts &fields) const;
-    std::optional<int> refuseMissingKeys(const ProfileSettings &settings, const QString &settingsFile,
-                                         int index) const;
-    std::optional<int> readSourceOptions(ConversionRequest &request, const FieldTexts &fields) const;
-    std::optional<int> readOptions(ConversionRequest &request, FieldTexts &fields) const;
-    std::optional<int> refuseUnusedSourceOptions(const ConversionRequest &request) const;
-    std::optional<int> readFields(ConversionRequest &request, const FieldTexts &fields) const;
-    std::optional<int> readStampTime(ConversionRequest &request, QString &warning) const;
-    int convert(ConversionRequest &request, FieldTexts &fields, const QString &timeWarning) const;
-
-    int missingOption(const QCommandLineOption &option) const;
+    Failure missingOption(const QCommandLineOption &option) const;
     const QCommandLineOption *standardOutputOption() const;
 
     QCommandLineParser m_parser;

@@ -3,6 +3,7 @@
 
 #include "command.h"
 #include "commandparser.h"
+#include "failure.h"
 #include "inspectionreport.h"
 
 #include "sourceoptions.h"
@@ -38,10 +39,10 @@ private:
     struct Files;
 
     // Each step returns the exit status when the command ends there.
-    std::optional<int> readChoices(Choices &choices) const;
-    std::optional<int> readStandardInputChoices(const Choices &choices) const;
-    std::optional<int> openFiles(const InspectionReport &report, Files &files) const;
-    std::optional<int> inspect(const Choices &choices, Files &files, InspectionReport &report) const;
+    Failure readChoices(Choices &choices) const;
+    Failure readStandardInputChoices(const Choices &choices) const;
+    Failure openFiles(const InspectionReport &report, Files &files) const;
+    Failure inspect(const Choices &choices, Files &files, InspectionReport &report) const;
     int printReport(const InspectionReport &report) const;
 
     QCommandLineParser m_parser;

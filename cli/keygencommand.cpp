@@ -46,8 +46,10 @@ QString KeygenCommand::help() const
 
 int KeygenCommand::run(const QStringList &arguments)
 {
-    if (const std::optional<int> status = ParseOptionsOnly(m_parser, m_help, arguments))
-        return *status;
+    if (const Failure failure = ParseOptionsOnly(m_parser, m_help, arguments))
+        return ReportFailure(failure, m_help.command);
+    if (HelpAsked(m_parser))
+        return PrintStandardOutput(help());
     const QString secretPath = m_parser.value(m_secret);
     const QString publicPath = m_parser.value(m_public);
     if (secretPath.isEmpty() || publicPath.isEmpty())
@@ -56,9 +58,10 @@ int KeygenCommand::run(const QStringList &arguments)
                                        std::pair(QStringLiteral("--public"), publicPath)}) {
         const QString stream = OutputStreamNamed(path);
         if (!stream.isEmpty())
-            return RefuseStreamPath(option, path, stream,
-                                    QStringLiteral("a key is made as a new file, never written to a stream"),
-                                    m_help.command);
+            return ReportFailure(RefuseStreamPath(option, path, stream,
+                                                  QStringLiteral("a key is made as a new file, never written to a "
+                                                                 "stream")),
+                                 m_help.command);
     }
     // Any spelling: links, "./", another name of the folder.
     if (OutputFile::namesSameFile(secretPath, publicPath)

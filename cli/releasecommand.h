@@ -3,7 +3,9 @@
 
 #include "command.h"
 #include "commandparser.h"
+#include "failure.h"
 #include "releaserun.h"
+#include "requestfields.h"
 #include "sourceoptions.h"
 
 #include <QCommandLineOption>
@@ -25,13 +27,13 @@ public:
     int run(const QStringList &arguments) override;
 
 private:
-    // The steps of a run; each returns the exit status when the run ends there.
-    std::optional<int> refuseStreamPaths() const;
-    std::optional<int> readProfiles(ReleaseRequest &release) const;
-    std::optional<int> refuseUnusedSourceOptions(const ReleaseRequest &release) const;
-    std::optional<int> chooseProfiles(const ProfileSettings &settings, QVector<int> &indexes) const;
-    std::optional<int> readRequestOptions(ConversionRequest &request, const QString &settingsFill) const;
-    std::optional<int> readSigningKey(ReleaseRequest &release) const;
+    // The steps of a run: none when the run goes on.
+    Failure refuseStreamPaths() const;
+    Failure readProfiles(ReleaseRequest &release) const;
+    Failure refuseUnusedSourceOptions(const ReleaseRequest &release) const;
+    Failure chooseProfiles(const ProfileSettings &settings, QVector<int> &indexes) const;
+    Failure readCommonFields(const ProfileSettings &settings, ConversionRequest &common, RequestFields &fields) const;
+    Failure readSigningKey(ReleaseRequest &release) const;
 
     QCommandLineParser m_parser;
     CommandHelp m_help;

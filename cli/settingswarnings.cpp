@@ -6,12 +6,9 @@
 
 #include <limits>
 
-std::optional<int> RefuseUnreadableSettings(const ProfileSettings &settings, const QString &settingsFile)
+Failure RefuseUnreadableSettings(const ProfileSettings &settings)
 {
-    Q_UNUSED(settingsFile)
-    if (!settings.readFailure())
-        return std::nullopt;
-    return ReportFailure(settings.readFailure());
+    return settings.readFailure();
 }
 
 QVector<SettingsWarning> SystemWarnings(const ProfileSettings &settings, const QString &settingsFile)

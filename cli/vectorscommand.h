@@ -23,8 +23,8 @@ public:
     int run(const QStringList &arguments) override;
 
 private:
-    std::optional<int> readPayload(VectorSource &source) const;
-    std::optional<int> readFields(VectorSource &source) const;
+    Failure readPayload(VectorSource &source) const;
+    Failure readFields(VectorSource &source) const;
 
     QCommandLineParser m_parser;
     CommandHelp m_help;

@@ -92,15 +92,6 @@ struct ConversionResult
     bool succeeded() const { return !failure; }
 };
 
-// Reads the version and the start address as a user typed them (see
-// ParseVersion, ParseStartAddress) into request. The first that does not
-// read is the failure (VersionInvalid, AddressInvalid).
-Failure ReadConversionFields(const QString &versionText, const QString &addressText, ConversionRequest &request);
-
-// Reads the fill byte of an addressed source's gaps as the settings give it
-// ([Sys] Fill, see ParseFillByte) into request (FillInvalid).
-Failure ReadFillField(const QString &fillText, ConversionRequest &request);
-
 // Runs a whole conversion: stages it (see StagedConversion) and puts its
 // outputs in place (see Placement). A run that is refused, fails, is
 // interrupted or is cancelled through request.progress changes nothing on

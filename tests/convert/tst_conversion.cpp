@@ -5,6 +5,7 @@
 
 #include "conversion.h"
 #include "conversionstatus.h"
+#include "requestfields.h"
 #include "imagestamp.h"
 #include "intelhex.h"
 #include "srecord.h"
@@ -124,15 +125,19 @@ struct Paths
 // A conversion from the texts a user types, as the window runs it.
 ConversionResult Convert(const Paths &paths, const QString &version, const QString &address, int littleEndian = 1)
 {
+    RequestFields fields;
+    fields.sourcePath = paths.source;
+    fields.imagePath = paths.image;
+    fields.srecordPath = paths.srecords;
+    fields.hexPath = paths.hex;
+    fields.version = TypedFieldText(QStringLiteral("software version"), version);
+    fields.address = TypedFieldText(QStringLiteral("start address"), address);
+    fields.littleEndian = littleEndian;
+    fields.wallClock = StampTime();
     ConversionRequest request;
-    request.sourcePath = paths.source;
-    request.setOutput(OutputKind::Image, paths.image);
-    request.setRecordOutputs(paths.srecords, paths.hex);
-    request.littleEndian = littleEndian;
-    request.wallClock = StampTime();
-    ConversionResult fields;
-    fields.failure = ReadConversionFields(version, address, request);
-    return fields.succeeded() ? RunConversion(request) : fields;
+    ConversionResult refused;
+    refused.failure = ReadRequestFields(fields, &request);
+    return refused.succeeded() ? RunConversion(request) : refused;
 }
 
 // The image, S-record and Intel HEX text made by hand from the lower routines.

@@ -1,6 +1,8 @@
-#ifndef VANDREL_CLI_SOURCEOPTIONS_H
-#define VANDREL_CLI_SOURCEOPTIONS_H
+#ifndef VANDREL_REQUESTS_SOURCEOPTIONS_H
+#define VANDREL_REQUESTS_SOURCEOPTIONS_H
 
+#include "failure.h"
+#include "fieldtext.h"
 #include "sourceformat.h"
 #include "sourcelayout.h"
 
@@ -12,8 +14,8 @@
 #include <optional>
 
 // The options that say how a source is read and an addressed one placed,
-// the same for convert and inspect: --source-format, --fill, --max-size,
-// --crop.
+// the same for convert, release and inspect: --source-format, --fill,
+// --max-size, --crop.
 class SourceOptionSet
 {
 public:
@@ -21,11 +23,12 @@ public:
 
     QList<QCommandLineOption> options() const { return {m_format, m_fill, m_maxSize, m_crop}; }
 
-    // Reads the values given into format and layout; settingsFill (the
-    // settings file's Fill, when there is one) stands in for --fill. The exit
-    // status when a value does not read: 2 for an option, 1 for the settings.
-    std::optional<int> read(const QCommandLineParser &parser, const QString &command, const QString &settingsFill,
-                            SourceFormat &format, SourceLayoutOptions &layout) const;
+    // Reads the values given into format and layout, but for --fill (see
+    // fill); a value that does not read is a usage error naming its option.
+    Failure read(const QCommandLineParser &parser, SourceFormat &format, SourceLayoutOptions &layout) const;
+
+    // --fill as typed, when it is given; otherwise orElse (a settings file's).
+    std::optional<FieldText> fill(const QCommandLineParser &parser, const std::optional<FieldText> &orElse) const;
 
     // --relocate, which convert and release take beside the others.
     static QCommandLineOption relocateOption();
@@ -48,8 +51,8 @@ private:
 std::optional<SourceFormat> ChosenSourceFormat(const QString &path, SourceFormat forced);
 
 // An option given for an addressed source beside a raw one would be
-// dropped without a word: a usage error naming it, or nothing when none was
+// dropped without a word: a usage error naming it, or none when none was
 // given. what names the raw source(s), e.g. source image "app.bin".
-std::optional<int> RefuseForRawSource(const QStringList &given, const QString &what, const QString &command);
+Failure RefuseForRawSource(const QStringList &given, const QString &what);
 
 #endif

@@ -1,7 +1,5 @@
 #include "sourceoptions.h"
 
-#include "clioutput.h"
-#include "commandparser.h"
 #include "regularfile.h"
 #include "sourcefields.h"
 
@@ -39,47 +37,37 @@ QCommandLineOption SourceOptionSet::relocateOption()
                        "address (for a bootloader that copies the payload). Without it such a source is refused."));
 }
 
-std::optional<int> SourceOptionSet::read(const QCommandLineParser &parser, const QString &command,
-                                         const QString &settingsFill, SourceFormat &format,
-                                         SourceLayoutOptions &layout) const
+Failure SourceOptionSet::read(const QCommandLineParser &parser, SourceFormat &format,
+                              SourceLayoutOptions &layout) const
 {
+    const auto usage = [](const QString &message) { return Failure(FailureKind::Usage, message); };
     const QString formatName = parser.value(m_format);
     const std::optional<SourceFormat> chosen = ParseSourceFormat(formatName);
     if (!chosen)
-        return UsageError(QStringLiteral("--source-format \"%1\" is none of auto, binary, elf, ihex, srec")
-                              .arg(formatName),
-                          command);
+        return usage(QStringLiteral("--source-format \"%1\" is none of auto, binary, elf, ihex, srec").arg(formatName));
     format = *chosen;
-    if (parser.isSet(m_fill) || !settingsFill.isEmpty()) {
-        const QString text = parser.isSet(m_fill) ? parser.value(m_fill) : settingsFill;
-        const std::optional<quint8> fill = ParseFillByte(text);
-        if (!fill && parser.isSet(m_fill))
-            return UsageError(QStringLiteral("--fill \"%1\" is not a byte in hexadecimal (00 to FF)").arg(text),
-                              command);
-        if (!fill) {
-            PrintError(QStringLiteral("[Sys] Fill \"%1\" of the settings file is not a byte in hexadecimal (00 to FF)")
-                           .arg(text));
-            return ExitFailure;
-        }
-        layout.fill = *fill;
-    }
     const QString maxSize = parser.value(m_maxSize);
     const std::optional<qint64> limit = ParseSizeLimit(maxSize);
     if (!limit)
-        return UsageError(QStringLiteral("--max-size \"%1\" is not a size from 1 byte to 4 GiB (e.g. 64M, 512K, "
-                                         "0x4000000)")
-                              .arg(maxSize),
-                          command);
+        return usage(QStringLiteral("--max-size \"%1\" is not a size from 1 byte to 4 GiB (e.g. 64M, 512K, 0x4000000)")
+                         .arg(maxSize));
     layout.maxSize = *limit;
     if (parser.isSet(m_crop)) {
         const QString text = parser.value(m_crop);
         layout.crop = ParseAddressRange(text);
         if (!layout.crop)
-            return UsageError(QStringLiteral("--crop \"%1\" is not START-END in hexadecimal with END above START")
-                                  .arg(text),
-                              command);
+            return usage(QStringLiteral("--crop \"%1\" is not START-END in hexadecimal with END above START").arg(text));
     }
-    return std::nullopt;
+    return Failure();
+}
+
+std::optional<FieldText> SourceOptionSet::fill(const QCommandLineParser &parser,
+                                               const std::optional<FieldText> &orElse) const
+{
+    if (!parser.isSet(m_fill))
+        return orElse;
+    return FieldText{parser.value(m_fill), QStringLiteral("--fill \"%1\"").arg(parser.value(m_fill)),
+                     QStringLiteral("--fill")};
 }
 
 QStringList SourceOptionSet::addressedOnlyGiven(const QCommandLineParser &parser,
@@ -88,7 +76,7 @@ QStringList SourceOptionSet::addressedOnlyGiven(const QCommandLineParser &parser
     QStringList given;
     for (const QCommandLineOption *option : {&m_fill, &m_maxSize, &m_crop, relocate}) {
         if (option && parser.isSet(*option))
-            given << OptionText(option->names().constFirst());
+            given << QStringLiteral("--") + option->names().constFirst();
     }
     return given;
 }
@@ -101,12 +89,11 @@ std::optional<SourceFormat> ChosenSourceFormat(const QString &path, SourceFormat
     return ChooseSourceFormat(path, &file, forced).format;
 }
 
-std::optional<int> RefuseForRawSource(const QStringList &given, const QString &what, const QString &command)
+Failure RefuseForRawSource(const QStringList &given, const QString &what)
 {
     if (given.isEmpty())
-        return std::nullopt;
-    return UsageError(QStringLiteral("%1 applies to an ELF, Intel HEX or S-record source only, and %2 is read as a "
-                                     "raw binary")
-                          .arg(given.join(QStringLiteral(", ")), what),
-                      command);
+        return Failure();
+    return Failure(FailureKind::Usage, QStringLiteral("%1 applies to an ELF, Intel HEX or S-record source only, and %2 "
+                                                      "is read as a raw binary")
+                                           .arg(given.join(QStringLiteral(", ")), what));
 }

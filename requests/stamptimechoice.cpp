@@ -12,14 +12,12 @@ QString rangeText()
     return QStringLiteral("%1-01-01 00:00:00 to %2-12-31 23:59:59").arg(FirstCalendarYear).arg(LastCalendarYear);
 }
 
-StampTimeChoice usageError(const QString &message)
+Failure usageError(const QString &message)
 {
-    StampTimeChoice choice;
-    choice.error = message;
-    return choice;
+    return Failure(FailureKind::Usage, message);
 }
 
-StampTimeChoice fromTimeOption(const QString &text)
+Failure fromTimeOption(const QString &text, StampTimeChoice *choice)
 {
     static const QRegularExpression pattern(
         QStringLiteral("^([0-9]{4})-([0-9]{2})-([0-9]{2}) ([0-9]{2}):([0-9]{2}):([0-9]{2})$"));
@@ -30,14 +28,13 @@ StampTimeChoice fromTimeOption(const QString &text)
     if (!date.isValid() || !time.isValid())
         return usageError(QStringLiteral("--time \"%1\" is not a date and time of the form \"%2\"")
                               .arg(text, StampTimeFormat()));
-    StampTimeChoice choice;
-    choice.time = UtcDateTime(date, time);
-    if (!HeaderTimeAt(choice.time).stampable)
+    choice->time = UtcDateTime(date, time);
+    if (!HeaderTimeAt(choice->time).stampable)
         return usageError(QStringLiteral("--time \"%1\" is outside the stampable range %2").arg(text, rangeText()));
-    return choice;
+    return Failure();
 }
 
-StampTimeChoice fromSourceDateEpoch(const QByteArray &value)
+Failure fromSourceDateEpoch(const QByteArray &value, StampTimeChoice *choice)
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,19}$"));
     const QString text = QString::fromLatin1(value);
@@ -46,29 +43,33 @@ StampTimeChoice fromSourceDateEpoch(const QByteArray &value)
     if (!ok)
         return usageError(QStringLiteral("SOURCE_DATE_EPOCH=\"%1\" is not a whole number of seconds since 1970")
                               .arg(text));
-    StampTimeChoice choice;
-    choice.time = UtcFromSecsSinceEpoch(seconds);
-    if (!HeaderTimeAt(choice.time).stampable)
+    choice->time = UtcFromSecsSinceEpoch(seconds);
+    if (!HeaderTimeAt(choice->time).stampable)
         return usageError(QStringLiteral("SOURCE_DATE_EPOCH=%1 is outside the stampable range %2 (UTC)")
                               .arg(text, rangeText()));
-    return choice;
+    return Failure();
 }
 } // namespace
 
-StampTimeChoice ChooseStampTime(const std::optional<QString> &timeText, const QByteArray &sourceDateEpoch,
-                                const QDateTime &localClock)
+QByteArray SourceDateEpoch()
 {
+    return qgetenv("SOURCE_DATE_EPOCH");
+}
+
+Failure ChooseStampTime(const std::optional<QString> &timeText, const QByteArray &sourceDateEpoch,
+                        const QDateTime &localClock, StampTimeChoice *choice)
+{
+    *choice = StampTimeChoice();
     if (timeText)
-        return fromTimeOption(*timeText);
+        return fromTimeOption(*timeText, choice);
     if (!sourceDateEpoch.isEmpty())
-        return fromSourceDateEpoch(sourceDateEpoch);
+        return fromSourceDateEpoch(sourceDateEpoch, choice);
 
     // As in the window: a clock outside the range stamps seconds 0.
-    StampTimeChoice choice;
-    choice.time = localClock;
+    choice->time = localClock;
     if (!HeaderTimeAt(localClock).stampable)
-        choice.warning = QStringLiteral("the local clock reads %1, outside the stampable range %2; "
-                                        "the header's seconds are 0 (give --time or SOURCE_DATE_EPOCH to stamp a time)")
-                             .arg(localClock.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), rangeText());
-    return choice;
+        choice->warning = QStringLiteral("the local clock reads %1, outside the stampable range %2; "
+                                         "the header's seconds are 0 (give --time or SOURCE_DATE_EPOCH to stamp a time)")
+                              .arg(localClock.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), rangeText());
+    return Failure();
 }
