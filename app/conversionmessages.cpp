@@ -16,6 +16,7 @@ const WindowFailureText WindowFailureTexts[FailureKindCount] = {
     {FailureKind::SourceTooLarge, "原始.bin文件过大！"},
     {FailureKind::SourceReadFailed, "原始.bin文件读取失败！"},
     {FailureKind::SourceFormatInvalid, "原始文件格式不正确！"},
+    {FailureKind::SourceEmpty, "原始文件格式不正确！"},
     {FailureKind::SourceAddressMismatch, "原始文件地址与起始地址不符！"},
     {FailureKind::SourceSpanTooLarge, "原始文件地址范围过大！"},
     {FailureKind::SourceOverlap, "原始文件数据重叠且不一致！"},

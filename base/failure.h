@@ -26,7 +26,8 @@ enum class FailureKind : quint8 {
     SourceNotFound,
     SourceTooLarge,
     SourceReadFailed,
-    SourceFormatInvalid,   // an addressed source that is not well-formed, or holds no data
+    SourceFormatInvalid,   // an addressed source that is not well-formed
+    SourceEmpty,           // an addressed source that holds no data (inside its crop range)
     SourceAddressMismatch, // an addressed source that does not start at start address + 32
     SourceSpanTooLarge,    // its data spans more than the limit
     SourceOverlap,         // it gives bytes twice with different values

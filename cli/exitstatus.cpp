@@ -11,6 +11,7 @@ const FailureExitStatus FailureExitStatuses[FailureKindCount] = {
     {FailureKind::SourceTooLarge, ExitFailure},
     {FailureKind::SourceReadFailed, ExitFailure},
     {FailureKind::SourceFormatInvalid, ExitFailure},
+    {FailureKind::SourceEmpty, ExitFailure},
     {FailureKind::SourceAddressMismatch, ExitFailure},
     {FailureKind::SourceSpanTooLarge, ExitFailure},
     {FailureKind::SourceOverlap, ExitFailure},

@@ -55,7 +55,7 @@ private:
     Failure checkSource();
     Failure openSource();
     Failure placeSource();
-    Failure layoutRefusal() const;
+    Failure layoutRefusal(const Failure &placed) const;
     Failure checkSourceAddress();
     Failure checkImageSize(qint64 payloadSize) const;
     Failure checkOutputs();
@@ -183,8 +183,8 @@ Failure StagedConversion::Run::placeSource()
         return Failure();
     m_layout = std::make_unique<SourceLayout>(m_format.format, m_request.source.layout);
     // A cancel is heard while the source is read and placed, not only once outputs are written.
-    if (!m_layout->read(&m_source, [this]() { return bool(stopIfCancelled()); }))
-        return layoutRefusal();
+    if (const Failure placed = m_layout->read(&m_source, [this]() { return bool(stopIfCancelled()); }))
+        return layoutRefusal(placed);
     Failure failure = sourceUnchanged();
     if (!failure)
         failure = checkSourceAddress();
@@ -193,34 +193,27 @@ Failure StagedConversion::Run::placeSource()
     return failure;
 }
 
-Failure StagedConversion::Run::layoutRefusal() const
+// What the placed source's failure is to the run, said of the source.
+Failure StagedConversion::Run::layoutRefusal(const Failure &placed) const
 {
     const QString title = SourceFormatTitle(m_format.format);
-    const QString &cause = m_layout->faultText();
-    const auto refused = [this](FailureKind kind, const QString &subject) {
-        return Failure(kind, subject).atPath(m_request.sourcePath);
-    };
-    switch (m_layout->fault()) {
-    case SourceLayoutFault::ReadFailed:
-        return Failure(FailureKind::SourceReadFailed, QStringLiteral("cannot read ") + source(), cause)
+    const QString cause = placed.text();
+    switch (placed.kind()) {
+    case FailureKind::SourceReadFailed:
+        return Failure(placed.kind(), QStringLiteral("cannot read ") + source(), cause).atPath(m_request.sourcePath);
+    case FailureKind::SourceFormatInvalid:
+        return Failure(placed.kind(), m_format.byName
+                                          ? QStringLiteral("%1 is named as %2 but is not a well-formed %2 file: %3")
+                                                .arg(source(), title, cause)
+                                          : QStringLiteral("%1 is not a well-formed %2 file: %3").arg(source(), title, cause))
             .atPath(m_request.sourcePath);
-    case SourceLayoutFault::Malformed:
-        return refused(FailureKind::SourceFormatInvalid,
-                       m_format.byName ? QStringLiteral("%1 is named as %2 but is not a well-formed %2 file: %3")
-                                             .arg(source(), title, cause)
-                                       : QStringLiteral("%1 is not a well-formed %2 file: %3").arg(source(), title, cause));
-    case SourceLayoutFault::NoData:
-        return refused(FailureKind::SourceFormatInvalid, QStringLiteral("%1 (%2): %3").arg(source(), title, cause));
-    case SourceLayoutFault::Overlap:
-        return refused(FailureKind::SourceOverlap, QStringLiteral("%1: %2").arg(source(), cause));
-    case SourceLayoutFault::Stopped:
+    case FailureKind::SourceEmpty:
+        return Failure(placed.kind(), QStringLiteral("%1 (%2): %3").arg(source(), title, cause)).atPath(m_request.sourcePath);
+    case FailureKind::Cancelled:
         return cancelled();
-    case SourceLayoutFault::TooLarge:
-    case SourceLayoutFault::OutOfRange:
-    case SourceLayoutFault::None:
-        break;
+    default:
+        return Failure(placed.kind(), QStringLiteral("%1: %2").arg(source(), cause)).atPath(m_request.sourcePath);
     }
-    return refused(FailureKind::SourceSpanTooLarge, QStringLiteral("%1: %2").arg(source(), cause));
 }
 
 // The payload sits at start address + 32: an addressed source must have been

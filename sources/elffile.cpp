@@ -138,7 +138,7 @@ private:
     }
     bool fail(const QString &fault)
     {
-        m_layout.fault = fault;
+        m_layout.failure = Failure(FailureKind::SourceFormatInvalid, fault);
         return false;
     }
     // Asked every so many headers; true (and the layout marked stopped) once a stop is requested.
@@ -146,8 +146,7 @@ private:
     {
         if (index % StopCheckInterval != 0 || !m_stopRequested || !m_stopRequested())
             return false;
-        m_layout.stopped = true;
-        fail(QStringLiteral("stopped on request"));
+        m_layout.failure = Failure(FailureKind::Cancelled, QStringLiteral("stopped on request"));
         return true;
     }
 
@@ -435,7 +434,7 @@ ElfLoadLayout ElfReader::read()
         if (placed && m_layout.pieces.empty())
             fail(QStringLiteral("it holds no loadable data"));
     }
-    if (!m_layout.fault.isEmpty())
+    if (m_layout.failure)
         m_layout.pieces.clear();
     return m_layout;
 }
@@ -450,9 +449,11 @@ SourceReading ReadElfSource(QIODevice *device, const SourcePieceSink &sink, cons
 {
     SourceReading reading;
     const ElfLoadLayout layout = ReadElfLayout(device, stopRequested);
-    reading.stopped = layout.stopped;
-    reading.fault = layout.fault;
-    if (!reading.fault.isEmpty())
+    if (layout.failure.kind() == FailureKind::Cancelled)
+        reading.stopped = true;
+    else
+        reading.failure = layout.failure;
+    if (layout.failure)
         return reading;
     reading.entryAddress = layout.entryAddress;
     std::vector<quint8> chunk(static_cast<size_t>(ChunkSize));
@@ -460,15 +461,14 @@ SourceReading ReadElfSource(QIODevice *device, const SourcePieceSink &sink, cons
         const qint64 origin = qint64(reading.originNames.size());
         reading.originNames.push_back(piece.name);
         if (!device->seek(qint64(piece.fileOffset))) {
-            reading.fault = device->errorString();
-            reading.readFailed = true;
+            reading.failure = Failure(FailureKind::SourceReadFailed, QString(), device->errorString());
             return reading;
         }
         for (quint64 done = 0; done < piece.size;) {
             const qint64 want = qint64(std::min<quint64>(piece.size - done, ChunkSize));
             if (device->read(reinterpret_cast<char *>(chunk.data()), want) != want) {
-                reading.fault = QStringLiteral("%1 cannot be read: %2").arg(piece.name, device->errorString());
-                reading.readFailed = true;
+                reading.failure = Failure(FailureKind::SourceReadFailed, QStringLiteral("%1 cannot be read").arg(piece.name),
+                                          device->errorString());
                 return reading;
             }
             if (!sink({piece.address + done, chunk.data(), want, origin})) {

@@ -1,6 +1,7 @@
 #ifndef VANDREL_SOURCES_ELFFILE_H
 #define VANDREL_SOURCES_ELFFILE_H
 
+#include "failure.h"
 #include "sourcepiece.h"
 
 #include <QString>
@@ -23,8 +24,9 @@ struct ElfLoadPiece
 
 struct ElfLoadLayout
 {
-    QString fault; // why the file cannot be used; empty when it can
-    bool stopped = false; // the reading was stopped on request (fault says so)
+    // Why the file cannot be used (SourceFormatInvalid, or Cancelled when the
+    // reading was stopped on request); none when it can.
+    Failure failure;
     quint64 entryAddress = 0;
     std::vector<ElfLoadPiece> pieces;
 };

@@ -50,7 +50,7 @@ void ElfPayload::joinAlike()
 
 // The pieces in address order: the bytes they lay beyond the first at each
 // address are what checkOverlaps reads twice.
-ElfPayload::Check ElfPayload::overlapBudget() const
+Failure ElfPayload::overlapBudget() const
 {
     quint64 covered = 0;
     quint64 laid = 0;
@@ -65,22 +65,21 @@ ElfPayload::Check ElfPayload::overlapBudget() const
     }
     const quint64 budget = MaxOverlapFactor * std::max(covered, MinOverlapBudget);
     if (laid - covered <= budget)
-        return Check{};
-    return Check{Fault::TooMuch,
-                 QStringLiteral("its sections or segments give %1 bytes for %2 addresses, more than %3 times over: "
+        return Failure();
+    return Failure(FailureKind::SourceFormatInvalid,
+                   QStringLiteral("its sections or segments give %1 bytes for %2 addresses, more than %3 times over: "
                                 "overlaps that large are refused rather than compared")
                      .arg(laid)
                      .arg(covered)
-                     .arg(MaxOverlapFactor)};
+                       .arg(MaxOverlapFactor));
 }
 
-ElfPayload::Check ElfPayload::checkOverlaps(QIODevice *device, const std::function<bool()> &stopRequested)
+Failure ElfPayload::checkOverlaps(QIODevice *device, const std::function<bool()> &stopRequested)
 {
     joinAlike();
     std::stable_sort(m_pieces.begin(), m_pieces.end(),
                      [](const Piece &a, const Piece &b) { return a.start < b.start; });
-    const Check budget = overlapBudget();
-    if (budget.fault != Fault::None)
+    if (const Failure budget = overlapBudget())
         return budget;
     std::vector<quint8> earlier(static_cast<size_t>(ChunkSize));
     std::vector<quint8> later(static_cast<size_t>(ChunkSize));
@@ -93,26 +92,26 @@ ElfPayload::Check ElfPayload::checkOverlaps(QIODevice *device, const std::functi
         const quint64 overlapEnd = std::min(piece.end, held.end);
         for (quint64 at = piece.start; at < overlapEnd;) {
             if (stopRequested && stopRequested())
-                return Check{Fault::Stopped, QStringLiteral("stopped on request")};
+                return Failure(FailureKind::Cancelled, QStringLiteral("stopped on request"));
             const qint64 count = qint64(std::min<quint64>(overlapEnd - at, ChunkSize));
             if (!readAt(device, held.fileOffset + (at - held.start), earlier.data(), count)
                 || !readAt(device, piece.fileOffset + (at - piece.start), later.data(), count))
-                return Check{Fault::ReadFailed, device->errorString()};
+                return Failure(FailureKind::SourceReadFailed, QString(), device->errorString());
             const auto mismatch = std::mismatch(earlier.cbegin(), earlier.cbegin() + count, later.cbegin());
             if (mismatch.first != earlier.cbegin() + count) {
                 const quint64 address = at + quint64(mismatch.first - earlier.cbegin());
-                return Check{Fault::Differs,
-                             QStringLiteral("data given twice with different bytes at 0x%1: %2 gives 0x%3, %4 "
-                                            "gives 0x%5")
-                                 .arg(HexDigits(address, 8), held.name, HexDigits(*mismatch.first, 2), piece.name,
-                                      HexDigits(*mismatch.second, 2))};
+                return Failure(FailureKind::SourceOverlap,
+                               QStringLiteral("data given twice with different bytes at 0x%1: %2 gives 0x%3, %4 "
+                                              "gives 0x%5")
+                                   .arg(HexDigits(address, 8), held.name, HexDigits(*mismatch.first, 2), piece.name,
+                                        HexDigits(*mismatch.second, 2)));
             }
             at += quint64(count);
         }
         if (piece.end > held.end)
             holder = i;
     }
-    return Check{};
+    return Failure();
 }
 
 bool ElfPayload::forEachChunk(QIODevice *device, quint64 start, quint64 end,

@@ -1,6 +1,8 @@
 #ifndef VANDREL_SOURCES_ELFPAYLOAD_H
 #define VANDREL_SOURCES_ELFPAYLOAD_H
 
+#include "failure.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -30,19 +32,6 @@ public:
     static constexpr quint64 MaxOverlapFactor = 16;
     static constexpr quint64 MinOverlapBudget = 1024 * 1024;
 
-    enum class Fault {
-        None,
-        ReadFailed,  // the device failed
-        Differs,     // two pieces give one address different bytes
-        TooMuch,     // the pieces overlap more than MaxOverlapFactor times over
-        Stopped,     // stopped on request
-    };
-    struct Check
-    {
-        Fault fault = Fault::None;
-        QString text; // one line naming the pieces, or the device's error
-    };
-
     explicit ElfPayload(quint8 fill) : m_fill(fill) {}
 
     void add(const Piece &piece) { m_pieces.push_back(piece); }
@@ -52,8 +41,11 @@ public:
     // Pieces that read the same file bytes for the same addresses are joined
     // unread first, so that a file repeating one segment costs nothing;
     // the work left is bounded by MaxOverlapFactor. stopRequested, when
-    // given, is asked between chunks.
-    Check checkOverlaps(QIODevice *device, const std::function<bool()> &stopRequested = std::function<bool()>());
+    // given, is asked between chunks. Returns none, or: SourceOverlap (two
+    // pieces give one address different bytes, named), SourceFormatInvalid
+    // (they overlap more than MaxOverlapFactor times over), SourceReadFailed
+    // (the device's cause) or Cancelled (stopped on request).
+    Failure checkOverlaps(QIODevice *device, const std::function<bool()> &stopRequested = std::function<bool()>());
 
     // Hands out the bytes from start up to end (the span of the pieces) in
     // address order, gaps filled; false as soon as take returns false, or
@@ -64,7 +56,7 @@ public:
 private:
     bool readAt(QIODevice *device, quint64 offset, quint8 *data, qint64 count) const;
     void joinAlike();
-    Check overlapBudget() const;
+    Failure overlapBudget() const;
 
     quint8 m_fill;
     std::vector<Piece> m_pieces;

@@ -14,41 +14,43 @@ template <typename Reader>
 SourceReading ReadRecordSource(Reader &reader, const SourcePieceSink &sink, const SourceStopRequest &stopRequested)
 {
     SourceReading reading;
-    const auto ended = [&](const QString &fault) {
-        reading.fault = fault;
+    const auto ended = [&](const Failure &failure) {
+        reading.failure = failure;
         reading.entryAddress = reader.entryAddress();
         return reading;
+    };
+    const auto malformed = [](const QString &fault) {
+        return fault.isEmpty() ? Failure() : Failure(FailureKind::SourceFormatInvalid, fault);
     };
     for (;;) {
         const RecordStep step = reader.next();
         const qint64 lineNumber = reader.line().number;
         if (step == RecordStep::Ended)
-            return ended(reader.fileFault());
+            return ended(malformed(reader.fileFault()));
         if (lineNumber % StopCheckInterval == 0 && stopRequested && stopRequested()) {
             reading.stopped = true;
-            return ended(QString());
+            return ended(Failure());
         }
         switch (step) {
         case RecordStep::Blank:
             continue;
         case RecordStep::ReadFailed:
-            reading.readFailed = true;
-            return ended(reader.fault());
+            return ended(Failure(FailureKind::SourceReadFailed, QString(), reader.fault()));
         case RecordStep::Record:
         case RecordStep::CountFault:
             break;
         default:
-            return ended(LineFault(lineNumber, reader.fault()));
+            return ended(malformed(LineFault(lineNumber, reader.fault())));
         }
         const auto &record = reader.record();
         if (!record.checksumMatches())
-            return ended(LineFault(lineNumber, ChecksumFault(record.checksum, record.computedChecksum)));
+            return ended(malformed(LineFault(lineNumber, ChecksumFault(record.checksum, record.computedChecksum))));
         if (step == RecordStep::CountFault)
-            return ended(LineFault(lineNumber, reader.fault()));
+            return ended(malformed(LineFault(lineNumber, reader.fault())));
         if (reader.isData() && record.count > 0
             && !sink({reader.address(), record.data.data(), record.count, lineNumber})) {
             reading.stopped = true;
-            return ended(QString());
+            return ended(Failure());
         }
     }
 }

@@ -20,17 +20,16 @@ SourceLayout::SourceLayout(SourceFormat format, const SourceLayoutOptions &optio
 {
 }
 
-bool SourceLayout::refuse(SourceLayoutFault fault, const QString &text)
+bool SourceLayout::refuse(const Failure &failure)
 {
-    m_fault = fault;
-    m_faultText = text;
+    m_failure = failure;
     return false;
 }
 
 bool SourceLayout::clip(quint64 &start, quint64 &end)
 {
     if (end < start) // a size that wraps past 2^64
-        return refuse(SourceLayoutFault::OutOfRange,
+        return refuse(FailureKind::SourceSpanTooLarge,
                       QStringLiteral("data at %1 runs past the end of the address space").arg(AddressText(start)));
     if (m_options.crop) {
         start = std::max(start, m_options.crop->start);
@@ -39,12 +38,12 @@ bool SourceLayout::clip(quint64 &start, quint64 &end)
             return true;
     }
     if (end > AddressSpaceEnd)
-        return refuse(SourceLayoutFault::OutOfRange,
+        return refuse(FailureKind::SourceSpanTooLarge,
                       QStringLiteral("data at %1 to %2 lies past 0xFFFFFFFF, outside a 32-bit image")
                           .arg(AddressText(start), AddressText(end - 1)));
     m_data.add({start, end});
     if (m_data.count() > MaxRanges)
-        return refuse(SourceLayoutFault::TooLarge,
+        return refuse(FailureKind::SourceSpanTooLarge,
                       QStringLiteral("the data lies in more than %1 separate ranges").arg(MaxRanges));
     return true;
 }
@@ -53,7 +52,7 @@ bool SourceLayout::stopIfRequested()
 {
     if (!m_stopRequested || !m_stopRequested())
         return false;
-    refuse(SourceLayoutFault::Stopped, QStringLiteral("stopped on request"));
+    refuse(FailureKind::Cancelled, QStringLiteral("stopped on request"));
     return true;
 }
 
@@ -101,21 +100,21 @@ void SourceLayout::nameOverlap(QIODevice *device, quint64 address, const QString
         return;
     if (reading.stopped)
         earlier = reading.originText(m_overlapOrigin);
-    refuse(SourceLayoutFault::Overlap,
+    refuse(FailureKind::SourceOverlap,
            QStringLiteral("data given twice with different bytes at %1: %2 gives 0x%3, %4 gives 0x%5")
                .arg(AddressText(address), earlier, HexDigits(m_pages.byteAt(address), 2), later,
                     HexDigits(laterByte, 2)));
 }
 
-bool SourceLayout::read(QIODevice *device, const SourceStopRequest &stopRequested)
+Failure SourceLayout::read(QIODevice *device, const SourceStopRequest &stopRequested)
 {
     m_stopRequested = stopRequested;
     const bool placed = m_format == SourceFormat::Elf ? readElf(device) : readRecords(device);
     if (!placed)
-        return false;
+        return m_failure;
     if (m_format != SourceFormat::Elf)
         m_pages.fillGaps();
-    return true;
+    return Failure();
 }
 
 bool SourceLayout::readRecords(QIODevice *device)
@@ -123,13 +122,12 @@ bool SourceLayout::readRecords(QIODevice *device)
     const SourceReading reading = ReadSourcePieces(
         device, m_format, [this](const SourcePiece &piece) { return take(piece); }, m_stopRequested);
     m_entryAddress = reading.entryAddress;
-    if (!reading.fault.isEmpty())
-        return refuse(reading.readFailed ? SourceLayoutFault::ReadFailed : SourceLayoutFault::Malformed,
-                      reading.fault);
-    if (m_fault != SourceLayoutFault::None)
+    if (reading.failure)
+        return refuse(reading.failure);
+    if (m_failure)
         return false;
     if (reading.stopped && !m_overlapAddress)
-        return refuse(SourceLayoutFault::Stopped, QStringLiteral("stopped on request"));
+        return refuse(FailureKind::Cancelled, QStringLiteral("stopped on request"));
     if (m_overlapAddress) {
         nameOverlap(device, *m_overlapAddress, reading.originText(m_overlapOrigin), m_overlapByte);
         return false;
@@ -142,8 +140,8 @@ bool SourceLayout::readRecords(QIODevice *device)
 bool SourceLayout::readElf(QIODevice *device)
 {
     const ElfLoadLayout elf = ReadElfLayout(device, m_stopRequested);
-    if (!elf.fault.isEmpty())
-        return refuse(elf.stopped ? SourceLayoutFault::Stopped : SourceLayoutFault::Malformed, elf.fault);
+    if (elf.failure)
+        return refuse(elf.failure);
     m_entryAddress = elf.entryAddress;
     for (const ElfLoadPiece &piece : elf.pieces) {
         quint64 start = piece.address;
@@ -155,19 +153,8 @@ bool SourceLayout::readElf(QIODevice *device)
     }
     if (!checkSpan())
         return false;
-    const ElfPayload::Check overlaps = m_elf.checkOverlaps(device, m_stopRequested);
-    switch (overlaps.fault) {
-    case ElfPayload::Fault::None:
-        break;
-    case ElfPayload::Fault::ReadFailed:
-        return refuse(SourceLayoutFault::ReadFailed, overlaps.text);
-    case ElfPayload::Fault::Differs:
-        return refuse(SourceLayoutFault::Overlap, overlaps.text);
-    case ElfPayload::Fault::TooMuch:
-        return refuse(SourceLayoutFault::Malformed, overlaps.text);
-    case ElfPayload::Fault::Stopped:
-        return refuse(SourceLayoutFault::Stopped, overlaps.text);
-    }
+    if (const Failure overlaps = m_elf.checkOverlaps(device, m_stopRequested))
+        return refuse(overlaps);
     m_device = device;
     return true;
 }
@@ -175,13 +162,13 @@ bool SourceLayout::readElf(QIODevice *device)
 bool SourceLayout::checkSpan()
 {
     if (m_data.isEmpty())
-        return refuse(SourceLayoutFault::NoData,
+        return refuse(FailureKind::SourceEmpty,
                       m_options.crop ? QStringLiteral("no data lies inside %1").arg(AddressRangeText(*m_options.crop))
                                      : QStringLiteral("it holds no data"));
     const AddressRange span = m_data.span();
     if (span.size() <= quint64(m_options.maxSize))
         return true;
-    return refuse(SourceLayoutFault::TooLarge,
+    return refuse(FailureKind::SourceSpanTooLarge,
                   QStringLiteral("its data spans %1 bytes from %2 to %3, more than the limit of %4 bytes; "
                                  "data ranges: %5")
                       .arg(span.size())

@@ -3,6 +3,7 @@
 
 #include "addressrange.h"
 #include "addressranges.h"
+#include "failure.h"
 #include "elfpayload.h"
 #include "payloadpages.h"
 #include "sourceformat.h"
@@ -32,18 +33,6 @@ struct SourceLayoutOptions
     std::optional<AddressRange> crop; // only data inside it is kept
 };
 
-// Why an addressed source gives no payload.
-enum class SourceLayoutFault {
-    None,
-    ReadFailed,  // the device failed
-    Malformed,   // not a well-formed file of its format
-    NoData,      // well-formed, but no data (inside the crop range)
-    Overlap,     // bytes given twice with different values
-    TooLarge,    // the span is over the limit, or has too many ranges
-    OutOfRange,  // data past 0xFFFFFFFF
-    Stopped,     // the caller asked to stop
-};
-
 // An addressed source placed by address: the payload runs from the lowest
 // data address to the end of the highest data, and bytes no data gives are
 // filled. A record file's data is held in memory, which follows the data
@@ -61,15 +50,16 @@ public:
     SourceLayout(const SourceLayout &) = delete;
     SourceLayout &operator=(const SourceLayout &) = delete;
 
-    // Reads the device (from offset 0) and places its data; false with
-    // fault() and faultText() set when it gives no payload. stopRequested,
+    // Reads the device (from offset 0) and places its data. stopRequested,
     // when given, is asked as the work goes on, so that a stop is heard
-    // within a fraction of a second whatever the file.
-    bool read(QIODevice *device, const SourceStopRequest &stopRequested = SourceStopRequest());
-
-    SourceLayoutFault fault() const { return m_fault; }
-    // One line without the file's name, e.g. "line 7: checksum 12, ...".
-    const QString &faultText() const { return m_faultText; }
+    // within a fraction of a second whatever the file. Returns none, or why
+    // it gives no payload, said without the file's name ("line 7: checksum
+    // 12, ..."): SourceReadFailed (the device's cause), SourceFormatInvalid
+    // (not a well-formed file of its format), SourceEmpty (no data, inside
+    // the crop range), SourceOverlap (bytes given twice with different
+    // values), SourceSpanTooLarge (the span over the limit, too many ranges,
+    // or data past 0xFFFFFFFF), Cancelled (stopped on request).
+    Failure read(QIODevice *device, const SourceStopRequest &stopRequested = SourceStopRequest());
 
     SourceFormat format() const { return m_format; }
     quint8 fill() const { return m_options.fill; }
@@ -92,13 +82,13 @@ private:
     bool checkSpan();
     bool take(const SourcePiece &piece);
     bool stopIfRequested();
-    bool refuse(SourceLayoutFault fault, const QString &text);
+    bool refuse(const Failure &failure);
+    bool refuse(FailureKind kind, const QString &text) { return refuse(Failure(kind, text)); }
     void nameOverlap(QIODevice *device, quint64 address, const QString &later, quint8 laterByte);
 
     SourceFormat m_format;
     SourceLayoutOptions m_options;
-    SourceLayoutFault m_fault = SourceLayoutFault::None;
-    QString m_faultText;
+    Failure m_failure;
     std::optional<quint64> m_entryAddress;
     AddressRanges m_data;
     PayloadPages m_pages;

@@ -1,6 +1,8 @@
 #ifndef VANDREL_SOURCES_SOURCEPIECE_H
 #define VANDREL_SOURCES_SOURCEPIECE_H
 
+#include "failure.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -27,17 +29,17 @@ using SourceStopRequest = std::function<bool()>;
 // How one reading of an addressed source ended.
 struct SourceReading
 {
-    // Why the file is not a well-formed source of its format, or why it
-    // could not be read; empty when it was read whole.
-    QString fault;
-    bool readFailed = false; // the fault is the device's, not the file's form
-    bool stopped = false;    // the sink stopped it
+    // Why the file is not a well-formed source of its format
+    // (SourceFormatInvalid), or why it could not be read (SourceReadFailed,
+    // the device's cause); none when it was read whole or stopped.
+    Failure failure;
+    bool stopped = false; // the sink stopped it
     std::optional<quint64> entryAddress;
     // An ELF's pieces come from sections (or segments): origin indexes
     // these names. A record file's origin is the line number.
     std::vector<QString> originNames;
 
-    bool complete() const { return fault.isEmpty() && !stopped; }
+    bool complete() const { return !failure && !stopped; }
     // "line 12", "section .data".
     QString originText(qint64 origin) const;
 };

@@ -19,8 +19,7 @@ SourceReading ReadSourcePieces(QIODevice *device, SourceFormat format, const Sou
 {
     if (!device->seek(0)) {
         SourceReading reading;
-        reading.fault = device->errorString();
-        reading.readFailed = true;
+        reading.failure = Failure(FailureKind::SourceReadFailed, QString(), device->errorString());
         return reading;
     }
     switch (format) {
@@ -34,6 +33,7 @@ SourceReading ReadSourcePieces(QIODevice *device, SourceFormat format, const Sou
         break;
     }
     SourceReading reading;
-    reading.fault = QStringLiteral("a %1 file is not an addressed source").arg(SourceFormatTitle(format));
+    reading.failure = Failure(FailureKind::SourceFormatInvalid,
+                              QStringLiteral("a %1 file is not an addressed source").arg(SourceFormatTitle(format)));
     return reading;
 }

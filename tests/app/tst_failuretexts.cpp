@@ -44,6 +44,7 @@ void TestFailureTexts::eachKind_data()
     row(K::SourceTooLarge, -1, "原始.bin文件过大！", 1);
     row(K::SourceReadFailed, -1, "原始.bin文件读取失败！", 1);
     row(K::SourceFormatInvalid, -1, "原始文件格式不正确！", 1);
+    row(K::SourceEmpty, -1, "原始文件格式不正确！", 1);
     row(K::SourceAddressMismatch, -1, "原始文件地址与起始地址不符！", 1);
     row(K::SourceSpanTooLarge, -1, "原始文件地址范围过大！", 1);
     row(K::SourceOverlap, -1, "原始文件数据重叠且不一致！", 1);
@@ -84,7 +85,7 @@ void TestFailureTexts::everyKindInEachTable()
         QCOMPARE(int(FailureExitStatuses[kind].kind), kind);
     }
     // A new kind needs its row in eachKind_data as well as in the tables.
-    QCOMPARE(FailureKindCount, 28);
+    QCOMPARE(FailureKindCount, 29);
 }
 
 QTEST_GUILESS_MAIN(TestFailureTexts)

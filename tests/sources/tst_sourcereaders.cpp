@@ -21,7 +21,7 @@
 #include <optional>
 
 Q_DECLARE_METATYPE(SourceFormat)
-Q_DECLARE_METATYPE(SourceLayoutFault)
+Q_DECLARE_METATYPE(FailureKind)
 
 namespace {
 QByteArray Pattern(int size, int seed)
@@ -155,7 +155,8 @@ void TestSourceReaders::placedAsSrecCatPlaces()
     SourceLayoutOptions options;
     options.fill = 0xA5;
     SourceLayout layout(format, options);
-    QVERIFY2(layout.read(&device), qPrintable(layout.faultText()));
+    const Failure placed = layout.read(&device);
+    QVERIFY2(!placed, qPrintable(placed.text()));
     QCOMPARE(layout.firstAddress(), lowest);
     QCOMPARE(Placed(layout), ReadFile(flat));
 }
@@ -288,9 +289,9 @@ void TestSourceReaders::segmentCrossingRefused()
     QBuffer device(&text);
     QVERIFY(device.open(QIODevice::ReadOnly));
     SourceLayout layout(SourceFormat::IntelHex, SourceLayoutOptions());
-    QVERIFY(!layout.read(&device));
-    QCOMPARE(layout.fault(), SourceLayoutFault::Malformed);
-    QCOMPARE(layout.faultText(),
+    const Failure placed = layout.read(&device);
+    QCOMPARE(placed.kind(), FailureKind::SourceFormatInvalid);
+    QCOMPARE(placed.text(),
              QStringLiteral("line 2: the data record's 16 bytes from offset 0xFFF8 cross the end of the 64 KiB segment "
                             "set by the type 02 record on line 1, which tools place in two ways (wrapped to the "
                             "segment's start, or run on): split the record at the segment's end"));
@@ -300,14 +301,14 @@ void TestSourceReaders::hostileElfHeaders_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<qint64>("sparseSize"); // the file made this large (holes), or 0
-    QTest::addColumn<SourceLayoutFault>("fault");
+    QTest::addColumn<FailureKind>("fault");
     QTest::addColumn<QString>("text"); // in the fault text
 
-    const auto row = [](const char *name, const CraftedElf &elf, SourceLayoutFault fault, const char *text,
+    const auto row = [](const char *name, const CraftedElf &elf, FailureKind fault, const char *text,
                         qint64 sparseSize = 0) {
         QTest::newRow(name) << elf.bytes() << sparseSize << fault << QString::fromLatin1(text);
     };
-    const SourceLayoutFault malformed = SourceLayoutFault::Malformed;
+    const FailureKind malformed = FailureKind::SourceFormatInvalid;
     CraftedElf elf = OneSegment();
     elf.programOffset = 0xFFFFFFFF;
     row("program header table past the end", elf, malformed, "the program header table (1 entries at offset 0xFFFFFFFF)");
@@ -356,7 +357,7 @@ void TestSourceReaders::hostileElfHeaders_data()
     elf = OneSegment();
     elf.is64 = true;
     elf.segments[0] = CraftedSegment{1, elf.dataOffset(), Top - 15, Top - 15, 32, 32};
-    row("segment loaded past 2^64", elf, SourceLayoutFault::OutOfRange, "runs past the end of the address space");
+    row("segment loaded past 2^64", elf, FailureKind::SourceSpanTooLarge, "runs past the end of the address space");
 
     // A segment and a section inside it.
     const auto withSection = [](bool is64, quint64 sectionOffset, quint64 sectionSize) {
@@ -388,7 +389,7 @@ void TestSourceReaders::hostileElfHeaders_data()
     named.sections[1] = CraftedSection{0, 3, 0, 0, Top - 15, 0x7FFFFFFF, 0};
     named.sections[2] = CraftedSection{0x20, 1, 2, FlashData, named.dataOffset() + 16, 16, 0};
     named.nameIndex = 1;
-    row("name table offset near 2^64", named, SourceLayoutFault::Overlap,
+    row("name table offset near 2^64", named, FailureKind::SourceOverlap,
         "data given twice with different bytes at 0x08000020: section 0 gives 0x03, section 2 gives 0x73");
 
     // Every allocated section laid against every distinct segment.
@@ -409,7 +410,7 @@ void TestSourceReaders::hostileElfHeaders()
 {
     QFETCH(QByteArray, file);
     QFETCH(qint64, sparseSize);
-    QFETCH(SourceLayoutFault, fault);
+    QFETCH(FailureKind, fault);
     QFETCH(QString, text);
 
     QTemporaryFile sparse;
@@ -422,15 +423,15 @@ void TestSourceReaders::hostileElfHeaders()
         QVERIFY(buffer.open(QIODevice::ReadOnly));
     }
     SourceLayout layout(SourceFormat::Elf, SourceLayoutOptions());
-    QCOMPARE(layout.read(device), fault == SourceLayoutFault::None);
-    QCOMPARE(layout.fault(), fault);
-    QVERIFY2(layout.faultText().contains(text), qPrintable(layout.faultText()));
+    const Failure placed = layout.read(device);
+    QCOMPARE(placed.kind(), fault);
+    QVERIFY2(placed.text().contains(text), qPrintable(placed.text()));
 }
 
 void TestSourceReaders::overlapWorkIsBounded_data()
 {
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<SourceLayoutFault>("fault");
+    QTest::addColumn<FailureKind>("fault");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("placed"); // when it is placed
 
@@ -438,17 +439,17 @@ void TestSourceReaders::overlapWorkIsBounded_data()
     // read 64 GiB when each overlap was compared.
     const quint64 mebibyte = 1024 * 1024;
     QTest::newRow("65534 segments over the same MiB of the file")
-        << RepeatedSegments(0xFFFE, mebibyte, 0, false).bytes() << SourceLayoutFault::None << QString()
+        << RepeatedSegments(0xFFFE, mebibyte, 0, false).bytes() << FailureKind::None << QString()
         << Pattern(int(mebibyte), 2);
     QTest::newRow("4096 segments over one MiB, each read a byte further on, alike")
-        << RepeatedSegments(4096, mebibyte, 1, true).bytes() << SourceLayoutFault::Malformed
+        << RepeatedSegments(4096, mebibyte, 1, true).bytes() << FailureKind::SourceFormatInvalid
         << "its sections or segments give 4294967296 bytes for 1048576 addresses, more than 16 times over"
         << QByteArray();
     QTest::newRow("16 segments over one MiB, each read a byte further on, alike")
-        << RepeatedSegments(16, mebibyte, 1, true).bytes() << SourceLayoutFault::None << QString()
+        << RepeatedSegments(16, mebibyte, 1, true).bytes() << FailureKind::None << QString()
         << QByteArray(int(mebibyte), '\x5A');
     QTest::newRow("16 segments over one MiB, each read a byte further on, different")
-        << RepeatedSegments(16, mebibyte, 1, false).bytes() << SourceLayoutFault::Overlap
+        << RepeatedSegments(16, mebibyte, 1, false).bytes() << FailureKind::SourceOverlap
         << "data given twice with different bytes at 0x08000020: segment 0 gives 0x02, segment 1 gives 0x09"
         << QByteArray();
 }
@@ -459,7 +460,7 @@ void TestSourceReaders::overlapWorkIsBounded_data()
 void TestSourceReaders::overlapWorkIsBounded()
 {
     QFETCH(QByteArray, file);
-    QFETCH(SourceLayoutFault, fault);
+    QFETCH(FailureKind, fault);
     QFETCH(QString, text);
     QFETCH(QByteArray, placed);
 
@@ -468,10 +469,10 @@ void TestSourceReaders::overlapWorkIsBounded()
     QElapsedTimer clock;
     clock.start();
     SourceLayout layout(SourceFormat::Elf, SourceLayoutOptions());
-    QCOMPARE(layout.read(&device), fault == SourceLayoutFault::None);
-    QCOMPARE(layout.fault(), fault);
-    QVERIFY2(layout.faultText().startsWith(text), qPrintable(layout.faultText()));
-    if (fault == SourceLayoutFault::None) {
+    const Failure refused = layout.read(&device);
+    QCOMPARE(refused.kind(), fault);
+    QVERIFY2(refused.text().startsWith(text), qPrintable(refused.text()));
+    if (fault == FailureKind::None) {
         QCOMPARE(layout.firstAddress(), quint32(FlashData));
         QCOMPARE(Placed(layout), placed);
     }
@@ -515,8 +516,7 @@ void TestSourceReaders::stopHeardWhileReading()
     QVERIFY(device.open(QIODevice::ReadOnly));
     int asked = 0;
     SourceLayout layout(format, SourceLayoutOptions());
-    QVERIFY(!layout.read(&device, [&asked]() { return ++asked >= 3; }));
-    QCOMPARE(layout.fault(), SourceLayoutFault::Stopped);
+    QCOMPARE(layout.read(&device, [&asked]() { return ++asked >= 3; }).kind(), FailureKind::Cancelled);
     QCOMPARE(asked, 3);
 }
 

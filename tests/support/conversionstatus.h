@@ -58,6 +58,7 @@ inline ConversionStatus StatusOf(const Failure &failure)
     case FailureKind::SourceReadFailed:
         return S::SourceReadFailed;
     case FailureKind::SourceFormatInvalid:
+    case FailureKind::SourceEmpty:
         return S::SourceFormatInvalid;
     case FailureKind::SourceAddressMismatch:
         return S::SourceAddressMismatch;
