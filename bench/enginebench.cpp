@@ -125,7 +125,7 @@ bool TimeSteps(const QString &sourcePath, const QString &imagePath, const QStrin
     QFile srecords(srecordPath);
     if (!srecords.open(QIODevice::ReadWrite | QIODevice::Truncate))
         return false;
-    if (WriteSRecords(&image, StartAddress, &srecords) != RecordFileResult::Written)
+    if (WriteSRecords(&image, StartAddress, &srecords))
         return false;
     if (!srecords.flush())
         return false;

@@ -263,7 +263,7 @@ Failure ReleaseCommand::readSigningKey(ReleaseRequest &release) const
         return Failure();
     const QString path = m_parser.value(m_sign);
     QByteArray contents;
-    QString problem = ReadSmallFile(path, MaxKeyFileSize, &contents);
+    QString problem = ReadSmallFile(path, MaxKeyFileSize, &contents).text();
     SecretKey key;
     if (problem.isEmpty())
         problem = ParseSecretKey(contents, &key);

@@ -419,17 +419,16 @@ Failure StagedConversion::Run::writeMadeFile(OutputFile &file, OutputKind kind)
     if (const Failure created = file.create())
         return created;
     const auto blockWritten = [this](qint64 imageBytes) { return advance(imageBytes); };
-    switch (InfoOf(kind).write(&image().file(), m_startAddress, &file.file(), blockWritten)) {
-    case RecordFileResult::Written:
-        break;
-    case RecordFileResult::ImageReadFailed:
+    switch (InfoOf(kind).write(&image().file(), m_startAddress, &file.file(), blockWritten).kind()) {
+    case FailureKind::None:
+        return file.sync();
+    case FailureKind::FileUnreadable:
         return imageNotReadBack();
-    case RecordFileResult::OutputWriteFailed:
-        return file.writeFailed(QStringLiteral("a write was cut short"));
-    case RecordFileResult::Stopped:
+    case FailureKind::Cancelled:
         return cancelled();
+    default:
+        return file.writeFailed(QStringLiteral("a write was cut short"));
     }
-    return file.sync();
 }
 
 // The CRC as the trailer on the disk holds it, for the run's report.

@@ -21,7 +21,7 @@ enum class OutputKind { Image, SRecords, IntelHex };
 
 // Writes a file of a kind from the stamped image placed at startAddress,
 // telling blockWritten after each block.
-using OutputWriter = RecordFileResult (*)(QIODevice *image, quint32 startAddress, QIODevice *output,
+using OutputWriter = Failure (*)(QIODevice *image, quint32 startAddress, QIODevice *output,
                                           const RecordBlockWritten &blockWritten);
 
 struct OutputKindInfo

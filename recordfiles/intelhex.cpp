@@ -154,7 +154,7 @@ private:
 };
 } // namespace
 
-RecordFileResult WriteIntelHex(QIODevice *image, quint32 startAddress, QIODevice *output,
+Failure WriteIntelHex(QIODevice *image, quint32 startAddress, QIODevice *output,
                                const RecordBlockWritten &blockWritten)
 {
     return WriteRecordFile(image, output, QByteArray(), QByteArray(EndOfFileLine), MaxTextPerBlock,

@@ -83,8 +83,8 @@ QString IntelHexTypeFault(const IntelHexRecord &record);
 // boundary is split there), a type 04 record whenever the upper 16 address
 // bits change, and the end-of-file record. The image must end at or below
 // FFFFFFFF. blockWritten is told after each block (see WriteRecordFile).
-RecordFileResult WriteIntelHex(QIODevice *image, quint32 startAddress, QIODevice *output,
-                               const RecordBlockWritten &blockWritten = {});
+Failure WriteIntelHex(QIODevice *image, quint32 startAddress, QIODevice *output,
+                      const RecordBlockWritten &blockWritten = {});
 
 // ---- Reading -------------------------------------------------------------
 

@@ -5,14 +5,20 @@
 
 #include <QIODevice>
 
-RecordFileResult WriteRecordFile(QIODevice *image, QIODevice *output, const QByteArray &head,
-                                 const QByteArray &tail, int maxTextPerBlock,
-                                 const RecordBlockFormatter &formatBlock, const RecordBlockWritten &blockWritten)
+Failure WriteRecordFile(QIODevice *image, QIODevice *output, const QByteArray &head, const QByteArray &tail,
+                        int maxTextPerBlock, const RecordBlockFormatter &formatBlock,
+                        const RecordBlockWritten &blockWritten)
 {
+    const auto imageUnread = [image]() {
+        return Failure(FailureKind::FileUnreadable, QString(), image ? image->errorString() : QString());
+    };
+    const auto outputUnwritten = [output]() {
+        return Failure(FailureKind::FileUnwritable, QString(), output->errorString());
+    };
     if (!image || !output || !image->seek(0))
-        return RecordFileResult::ImageReadFailed;
+        return imageUnread();
     if (!WriteAll(output, head.constData(), head.size()))
-        return RecordFileResult::OutputWriteFailed;
+        return outputUnwritten();
 
     QByteArray block(RecordFileBlockSize, Qt::Uninitialized);
     QByteArray text(maxTextPerBlock, Qt::Uninitialized);
@@ -20,20 +26,19 @@ RecordFileResult WriteRecordFile(QIODevice *image, QIODevice *output, const QByt
     for (;;) {
         const qint64 n = ReadUpTo(image, reinterpret_cast<quint8 *>(block.data()), RecordFileBlockSize);
         if (n < 0)
-            return RecordFileResult::ImageReadFailed;
+            return imageUnread();
         if (n == 0)
             break;
         const char *end = formatBlock(text.data(), offset, reinterpret_cast<const quint8 *>(block.constData()), int(n));
         if (!WriteAll(output, text.constData(), end - text.constData()))
-            return RecordFileResult::OutputWriteFailed;
+            return outputUnwritten();
         offset += n;
         if (blockWritten && !blockWritten(n))
-            return RecordFileResult::Stopped;
+            return Failure(FailureKind::Cancelled, QStringLiteral("stopped on request"));
         if (n < RecordFileBlockSize)
             break;
     }
-    return WriteAll(output, tail.constData(), tail.size()) ? RecordFileResult::Written
-                                                           : RecordFileResult::OutputWriteFailed;
+    return WriteAll(output, tail.constData(), tail.size()) ? Failure() : outputUnwritten();
 }
 
 QString LineFault(qint64 lineNumber, const QString &what)

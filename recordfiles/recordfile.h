@@ -1,6 +1,7 @@
 #ifndef VANDREL_RECORDFILES_RECORDFILE_H
 #define VANDREL_RECORDFILES_RECORDFILE_H
 
+#include "failure.h"
 #include "recordline.h"
 
 #include <QByteArray>
@@ -20,13 +21,6 @@ QT_END_NAMESPACE
 
 // ---- Writing -------------------------------------------------------------
 
-enum class RecordFileResult {
-    Written,
-    ImageReadFailed,
-    OutputWriteFailed,
-    Stopped, // the caller asked to stop after a block
-};
-
 // Formats the records of one block of the image at out and returns the end.
 // offset is the block's offset in the image; blocks hold whole records.
 using RecordBlockFormatter = std::function<char *(char *out, qint64 offset, const quint8 *data, int size)>;
@@ -37,11 +31,13 @@ using RecordBlockWritten = std::function<bool(qint64 imageBytes)>;
 // Writes a text file of records: head, the records of the image read from
 // offset 0 to its end, then tail. The image is read and the text written a
 // block at a time, so memory stays the same for an image of any size.
-// maxTextPerBlock bounds what formatBlock writes for one block.
-RecordFileResult WriteRecordFile(QIODevice *image, QIODevice *output, const QByteArray &head,
-                                 const QByteArray &tail, int maxTextPerBlock,
-                                 const RecordBlockFormatter &formatBlock,
-                                 const RecordBlockWritten &blockWritten = {});
+// maxTextPerBlock bounds what formatBlock writes for one block. Returns
+// none, or: FileUnreadable (the image could not be read), FileUnwritable
+// (the output could not be written; the causes are the devices'), or
+// Cancelled (blockWritten asked to stop).
+Failure WriteRecordFile(QIODevice *image, QIODevice *output, const QByteArray &head, const QByteArray &tail,
+                        int maxTextPerBlock, const RecordBlockFormatter &formatBlock,
+                        const RecordBlockWritten &blockWritten = {});
 
 // Bytes of the image in one block: whole records of 16 bytes.
 constexpr int RecordFileBlockSize = 4096 * 16;

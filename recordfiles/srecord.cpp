@@ -96,7 +96,7 @@ void AppendS3Record(QByteArray &text, quint32 address, const quint8 *data, int c
     text.resize(end - text.constData());
 }
 
-RecordFileResult WriteSRecords(QIODevice *image, quint32 startAddress, QIODevice *output,
+Failure WriteSRecords(QIODevice *image, quint32 startAddress, QIODevice *output,
                                const RecordBlockWritten &blockWritten)
 {
     const auto formatBlock = [startAddress](char *out, qint64 offset, const quint8 *data, int size) {

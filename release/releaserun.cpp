@@ -99,7 +99,7 @@ QString readImage(QFile &image, WrittenFacts &facts)
     facts.header = DecodeImageHeader(header, StoredByteOrder(header));
     facts.crc = DecodeImageTrailer(trailer).crc;
     FileHash hash;
-    const QString problem = HashDevice(&image, &hash, ImageLayout::HeaderSize, size - ImageLayout::TrailerSize);
+    const QString problem = HashDevice(&image, &hash, ImageLayout::HeaderSize, size - ImageLayout::TrailerSize).text();
     facts.outputs.push_back(hash);
     if (facts.sourceFormat == SourceFormat::Binary)
         facts.source = FileHash{hash.size - ImageLayout::FrameSize, hash.spanSha256, QByteArray()};
@@ -108,7 +108,7 @@ QString readImage(QFile &image, WrittenFacts &facts)
 
 void readAddressedSource(const WrittenMember &member, WrittenFacts &facts)
 {
-    const QString problem = HashFile(member.sourcePath, &facts.source);
+    const QString problem = HashFile(member.sourcePath, &facts.source).text();
     if (!problem.isEmpty())
         facts.error = QStringLiteral("source image %1 %2").arg(Quoted(member.sourcePath), problem);
 }
@@ -122,7 +122,7 @@ WrittenFacts readWritten(const WrittenMember &member)
         readAddressedSource(member, facts);
     for (std::size_t k = 0; k < files.size() && facts.error.isEmpty(); ++k) {
         FileHash hash;
-        const QString problem = k == 0 ? readImage(files[k]->file(), facts) : HashDevice(&files[k]->file(), &hash);
+        const QString problem = k == 0 ? readImage(files[k]->file(), facts) : HashDevice(&files[k]->file(), &hash).text();
         if (k > 0)
             facts.outputs.push_back(hash);
         if (!problem.isEmpty())
@@ -205,7 +205,7 @@ Failure completeManifest(ReleaseManifest &manifest, const WrittenHashing &hashin
 Failure settingsHash(const QString &path, ManifestFile &settings)
 {
     FileHash hash;
-    const QString problem = HashFile(path, &hash);
+    const QString problem = HashFile(path, &hash).text();
     if (!problem.isEmpty())
         return Failure(FailureKind::SettingsInvalid, QStringLiteral("settings file %1 %2").arg(Quoted(path), problem))
             .atPath(path);

@@ -98,7 +98,7 @@ private:
 void Verifier::checkSignature(const QByteArray &manifest)
 {
     QByteArray keyFile;
-    QString problem = ReadSmallFile(m_request.publicKeyPath, MaxKeyFileSize, &keyFile);
+    QString problem = ReadSmallFile(m_request.publicKeyPath, MaxKeyFileSize, &keyFile).text();
     PublicKey key;
     if (problem.isEmpty())
         problem = ParsePublicKey(keyFile, &key);
@@ -108,10 +108,10 @@ void Verifier::checkSignature(const QByteArray &manifest)
     }
     const QString path = SignatureFileName(m_request.manifestPath);
     QByteArray signature;
-    problem = ReadSmallFile(path, MaxKeyFileSize, &signature);
-    if (problem == QLatin1String("does not exist"))
-        problem = QStringLiteral("the manifest is not signed (no signature file)");
-    else if (problem.isEmpty())
+    const Failure read = ReadSmallFile(path, MaxKeyFileSize, &signature);
+    problem = read.kind() == FailureKind::FileMissing ? QStringLiteral("the manifest is not signed (no signature file)")
+                                                      : read.text();
+    if (problem.isEmpty())
         problem = CheckSignatureFile(manifest, signature, key);
     if (!problem.isEmpty())
         problem += QStringLiteral(" (the signature of manifest %1)").arg(Quoted(m_request.manifestPath));
@@ -123,7 +123,7 @@ bool Verifier::hashMatches(const QString &path, const QString &what, qint64 size
 {
     FileHash hash;
     // Sizes first: a file of another size fails at once, however large.
-    QString problem = HashFile(shown(path), &hash, size);
+    QString problem = HashFile(shown(path), &hash, size).text();
     if (problem.isEmpty() && hash.size != size)
         problem = QStringLiteral("has %1 bytes; the manifest says %2").arg(hash.size).arg(size);
     else if (problem.isEmpty() && hash.sha256 != sha256)
@@ -195,7 +195,7 @@ ReleaseVerification VerifyRelease(const VerificationRequest &request)
     ReleaseVerification result;
     Verifier verifier(request, result);
     QByteArray bytes;
-    const QString unreadable = ReadSmallFile(request.manifestPath, MaxManifestSize, &bytes);
+    const QString unreadable = ReadSmallFile(request.manifestPath, MaxManifestSize, &bytes).text();
     if (!unreadable.isEmpty()) {
         result.manifestError = unreadable;
         return result;

@@ -5,21 +5,21 @@
 #include <QFile>
 #include <QFileInfo>
 
-QString ReadSmallFile(const QString &path, qint64 maxSize, QByteArray *contents)
+Failure ReadSmallFile(const QString &path, qint64 maxSize, QByteArray *contents)
 {
     if (!QFileInfo::exists(path))
-        return QStringLiteral("does not exist");
+        return Failure(FailureKind::FileMissing, QStringLiteral("does not exist")).atPath(path);
     QFile file;
     const Failure opened = OpenRegularFile(file, path);
     if (opened.kind() == FailureKind::NotRegularFile)
-        return QStringLiteral("is ") + opened.cause();
+        return Failure(opened.kind(), QStringLiteral("is ") + opened.cause()).atPath(path);
     if (opened)
-        return QStringLiteral("cannot be read: ") + opened.cause();
+        return opened.as(FailureKind::FileUnreadable, QStringLiteral("cannot be read"));
     // One byte past the limit tells a file that is too large.
     *contents = file.read(maxSize + 1);
     if (file.error() != QFileDevice::NoError)
-        return QStringLiteral("cannot be read: ") + file.errorString();
+        return Failure(FailureKind::FileUnreadable, QStringLiteral("cannot be read"), file.errorString()).atPath(path);
     if (contents->size() > maxSize)
-        return QStringLiteral("is larger than %1 bytes").arg(maxSize);
-    return QString();
+        return Failure(FailureKind::FileTooLarge, QStringLiteral("is larger than %1 bytes").arg(maxSize)).atPath(path);
+    return Failure();
 }

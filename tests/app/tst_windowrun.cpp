@@ -197,7 +197,7 @@ QString TestWindowRun::hexSource()
     QBuffer image(&data);
     QFile hex(m_sources.filePath(QStringLiteral("large.hex")));
     if (!image.open(QIODevice::ReadOnly) || !hex.open(QIODevice::WriteOnly)
-        || WriteIntelHex(&image, 0x08000020, &hex) != RecordFileResult::Written)
+        || WriteIntelHex(&image, 0x08000020, &hex))
         return QString();
     m_hexSource = hex.fileName();
     return m_hexSource;

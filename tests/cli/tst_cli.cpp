@@ -439,7 +439,7 @@ void TestCli::initTestCase()
     QBuffer image(&m_image);
     QBuffer intelHex(&m_intelHex);
     QVERIFY(image.open(QIODevice::ReadOnly) && intelHex.open(QIODevice::WriteOnly));
-    QCOMPARE(WriteIntelHex(&image, request.startAddress, &intelHex), RecordFileResult::Written);
+    QVERIFY(!WriteIntelHex(&image, request.startAddress, &intelHex));
 }
 
 QJsonObject TestCli::inspectJson(const QByteArray &image, const QString &option, const QByteArray &records,

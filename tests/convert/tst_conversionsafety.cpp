@@ -200,7 +200,7 @@ void TestConversionSafety::expectConverted(const ConversionResult &result, const
     QByteArray records;
     QBuffer recordDevice(&records);
     QVERIFY(imageDevice.open(QIODevice::ReadOnly) && recordDevice.open(QIODevice::WriteOnly));
-    QVERIFY(WriteSRecords(&imageDevice, 0x08000000, &recordDevice) == RecordFileResult::Written);
+    QVERIFY(!WriteSRecords(&imageDevice, 0x08000000, &recordDevice));
     QVERIFY2(ReadFile(outputs.value(1)) == records, "the S-records differ from those of the image");
     const QStringList left = QDir(m_dir->path()).entryList({QStringLiteral(".*.lock"), QStringLiteral(".*.tmp")},
                                                            QDir::AllEntries | QDir::Hidden | QDir::System);

@@ -49,9 +49,9 @@ QByteArray WrittenText(Format format, const QByteArray &image, quint32 address =
     input.open(QIODevice::ReadOnly);
     QBuffer output;
     output.open(QIODevice::WriteOnly);
-    const RecordFileResult written = format == Format::SRecord ? WriteSRecords(&input, address, &output)
-                                                               : WriteIntelHex(&input, address, &output);
-    return written == RecordFileResult::Written ? output.data() : QByteArray();
+    const Failure written = format == Format::SRecord ? WriteSRecords(&input, address, &output)
+                                                      : WriteIntelHex(&input, address, &output);
+    return written ? QByteArray() : output.data();
 }
 
 ImageInspection Inspect(const QByteArray &image)

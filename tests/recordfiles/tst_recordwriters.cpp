@@ -61,7 +61,7 @@ QByteArray SRecordText(const QByteArray &image, quint32 startAddress)
     if (!imageDevice.open(QIODevice::ReadOnly) || !output.open(QIODevice::WriteOnly))
         return QByteArray();
     imageDevice.seek(imageDevice.size()); // WriteSRecords starts from offset 0 itself
-    if (WriteSRecords(&imageDevice, startAddress, &output) != RecordFileResult::Written)
+    if (WriteSRecords(&imageDevice, startAddress, &output))
         return QByteArray();
     return text;
 }
@@ -209,7 +209,7 @@ void TestSRecordWriter::againstReferences()
         QVERIFY(StampImage(&image, 1, 100, QDateTime(QDate(2026, 12, 9), QTime(23, 0))));
         QFile srecords(srecordPath);
         QVERIFY(srecords.open(QIODevice::ReadWrite | QIODevice::Truncate));
-        QCOMPARE(WriteSRecords(&image, startAddress, &srecords), RecordFileResult::Written);
+        QVERIFY(!WriteSRecords(&image, startAddress, &srecords));
         QVERIFY(srecords.flush());
         QCOMPARE(image.pos(), image.size());
     }
@@ -254,7 +254,7 @@ void TestSRecordWriter::imageReadFails()
     QByteArray text;
     QBuffer output(&text);
     QVERIFY(output.open(QIODevice::WriteOnly));
-    QCOMPARE(WriteSRecords(&image, 0x08000000u, &output), RecordFileResult::ImageReadFailed);
+    QCOMPARE(WriteSRecords(&image, 0x08000000u, &output).kind(), FailureKind::FileUnreadable);
     // The text is written as it is made; what came before the failure must
     // never look like a finished file.
     QVERIFY2(!text.contains(QByteArray(SRecordLayout::EndLine).trimmed()), "a failed read wrote the end line");
@@ -280,7 +280,7 @@ void TestSRecordWriter::outputWriteFails()
     QBuffer image(&imageBytes);
     QVERIFY(image.open(QIODevice::ReadOnly));
 
-    RecordFileResult result;
+    Failure result;
     if (outputKind == QStringLiteral("/dev/full")) {
         // Unbuffered: the write itself meets the full device, not a later flush.
         QFile output(outputKind);
@@ -294,7 +294,7 @@ void TestSRecordWriter::outputWriteFails()
                                                                       : QIODevice::WriteOnly));
         result = WriteSRecords(&image, 0x08000000u, &output);
     }
-    QCOMPARE(result, RecordFileResult::OutputWriteFailed);
+    QCOMPARE(result.kind(), FailureKind::FileUnwritable);
 }
 
 QTEST_APPLESS_MAIN(TestSRecordWriter)
