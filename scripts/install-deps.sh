@@ -14,6 +14,9 @@ packages=(
     qtbase5-dev                 # Qt 5 Core, Gui, Widgets, Test: the tests also build with Qt 5
     libssl-dev                  # OpenSSL's libcrypto: SHA-256 and Ed25519 signatures of releases
     signify-openbsd             # the standard tool that checks release signatures in the tests
+    libp11-kit-dev              # the standard PKCS#11 header: keys on tokens, modules loaded at run time
+    p11-kit-modules             # p11-kit's proxy module: the tokens p11-kit is set up with, when no module is named
+    softhsm2 opensc             # a PKCS#11 token without hardware, and pkcs11-tool, in the tests
     clang libclang-rt-dev       # the sanitizer build and libFuzzer for the fuzz target
     srecord binutils python3    # independent references: srec_cat, objcopy, crc_hqx
     binutils-arm-none-eabi      # ELF sources made from assembly in the tests, and their objcopy

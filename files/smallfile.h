@@ -1,5 +1,5 @@
-#ifndef VANDREL_RELEASE_SMALLFILE_H
-#define VANDREL_RELEASE_SMALLFILE_H
+#ifndef VANDREL_FILES_SMALLFILE_H
+#define VANDREL_FILES_SMALLFILE_H
 
 #include <QByteArray>
 #include <QString>
