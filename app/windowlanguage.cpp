@@ -17,10 +17,12 @@ static void KeepTranslationResources()
 namespace {
 
 QString LanguageKey() { return QStringLiteral("Window/Language"); }
-// Built into the program: the window's English, and on Windows, where no
-// Qt is installed, Qt's own Chinese.
+// Built into the program: the window's English, what Qt 6 added to Qt's
+// Chinese, and on Windows, where no Qt is installed, Qt's own Chinese.
 QString EmbeddedTranslations() { return QStringLiteral(":/translations"); }
 QString QtChineseFile() { return QStringLiteral("qtbase_zh_CN"); }
+// What Qt 6 added to Qt's texts, which Debian's qtbase_zh_CN (Qt 5's) lacks.
+QString QtChineseSupplementFile() { return QStringLiteral("qtbase_supplement_zh_CN"); }
 QString EnglishFile() { return QStringLiteral("vandrel_en"); }
 
 QString InstalledQtTranslations()
@@ -79,7 +81,10 @@ QString InstallWindowLanguage(WindowLanguage language, QObject *owner)
                                                                                   : EnglishFile() + QStringLiteral(".qm");
     }
     // The window's texts are Chinese as written; only Qt's need a translation.
-    return InstallTranslation(QtChineseFile(), {EmbeddedTranslations(), InstalledQtTranslations()}, owner)
-               ? QString()
-               : QtChineseFile() + QStringLiteral(".qm");
+    QStringList missing;
+    if (!InstallTranslation(QtChineseFile(), {EmbeddedTranslations(), InstalledQtTranslations()}, owner))
+        missing.append(QtChineseFile() + QStringLiteral(".qm"));
+    if (!InstallTranslation(QtChineseSupplementFile(), {EmbeddedTranslations()}, owner))
+        missing.append(QtChineseSupplementFile() + QStringLiteral(".qm"));
+    return missing.join(QStringLiteral(", "));
 }

@@ -16,6 +16,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -122,7 +123,26 @@ struct ModalSeen
     QStringList texts;  // ShownTexts of it
     QStringList buttons; // a box's buttons, a chooser's dialog buttons
     QString lookIn;     // a chooser's "Look in:" label
+    QStringList folderTypes; // the type column of the folders a chooser lists
 };
+
+// The type column of the folders in the chooser's list, once it has loaded.
+QStringList FolderTypes(QFileDialog *dialog)
+{
+    auto *model = dialog->findChild<QFileSystemModel *>();
+    if (!model)
+        return {};
+    const QModelIndex folder = model->index(dialog->directory().absolutePath());
+    if (!QTest::qWaitFor([&]() { return model->rowCount(folder) > 0; }, ModalWaitMs))
+        return {};
+    QStringList types;
+    for (int row = 0; row < model->rowCount(folder); ++row) {
+        const QModelIndex entry = model->index(row, 0, folder);
+        if (model->isDir(entry))
+            types.append(model->data(entry.siblingAtColumn(2)).toString());
+    }
+    return types;
+}
 
 // Runs act, then reads and cancels the message box or chooser it opens.
 ModalSeen ReadModal(const std::function<void()> &act)
@@ -145,6 +165,8 @@ ModalSeen ReadModal(const std::function<void()> &act)
         }
         if (auto *lookIn = modal->findChild<QLabel *>(QStringLiteral("lookInLabel")))
             seen.lookIn = lookIn->text();
+        if (auto *dialog = qobject_cast<QFileDialog *>(modal))
+            seen.folderTypes = FolderTypes(dialog);
         if (auto *dialog = qobject_cast<QDialog *>(modal))
             dialog->reject();
         else
@@ -352,7 +374,8 @@ void TestWindowLanguage::qtChoosersInChinese()
 {
     QFETCH(QString, button);
     QFETCH(QString, accept);
-    QVERIFY(QDir().mkpath(QStringLiteral("fw")));
+    // A folder in each chooser's list: the source's chooser opens in fw/, the others here.
+    QVERIFY(QDir().mkpath(QStringLiteral("fw/old")));
     QVERIFY(WriteFile(QStringLiteral("fw/app.bin"), "firmware"));
     const std::unique_ptr<MainWindow> window = newWindow();
     auto *opener = window->findChild<QAbstractButton *>(button);
@@ -370,6 +393,10 @@ void TestWindowLanguage::qtChoosersInChinese()
             english.append(text);
     }
     QVERIFY2(english.isEmpty(), qPrintable(english.join(QLatin1Char('|'))));
+    // Qt 6 names a folder's type in a context of its own, which Qt's Chinese lacks.
+    QVERIFY(!seen.folderTypes.isEmpty());
+    for (const QString &type : std::as_const(seen.folderTypes))
+        QCOMPARE(type, QStringLiteral("文件夹"));
 }
 
 // --language en: the window, its project line and menu, its boxes and the
