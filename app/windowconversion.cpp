@@ -4,6 +4,7 @@
 #include "conversionmessages.h"
 #include "conversionworker.h"
 #include "profilesettings.h"
+#include "projectbar.h"
 #include "runprogressdialog.h"
 
 #include <QCloseEvent>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTimer>
 
 #include <utility>
@@ -47,6 +49,10 @@ void MainWindow::Conversion()
     // One run at a time: a second "转换" while one runs is refused.
     if (isConverting())
         return;
+    if (!m_project.isOpen() && PBinLineEdit->text().isEmpty()) {
+        explainMissingProject();
+        return;
+    }
     ConversionRequest request;
     request.sourcePath = Absolute(PBinLineEdit->text());
     request.imagePath = Absolute(NBinLineEdit->text());
@@ -153,6 +159,8 @@ void MainWindow::setInputsEnabled(bool enabled)
         input->setEnabled(enabled);
     for (QPushButton *chooser : std::as_const(m_chooseButtons))
         chooser->setEnabled(enabled);
+    // No other project while the run reads this one's folder; Ctrl+O goes with the button.
+    m_projectBar->openButton()->setEnabled(enabled);
     if (enabled && m_focusBeforeRun)
         m_focusBeforeRun->setFocus();
 }
@@ -163,7 +171,7 @@ void MainWindow::showOutcome(const ConversionResult &result)
 {
     const bool warning = !result.succeeded() && result.status != ConversionStatus::Cancelled;
     QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Information,
-                    warning ? QStringLiteral("警告") : QStringLiteral("提示"), ConversionMessage(result.status),
+                    warning ? tr("警告") : tr("提示"), ConversionMessage(result.status),
                     QMessageBox::Ok, this);
     box.setInformativeText(ConversionDetails(result));
     box.exec();
