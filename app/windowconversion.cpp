@@ -4,6 +4,7 @@
 #include "conversionmessages.h"
 #include "conversionworker.h"
 #include "profilesettings.h"
+#include "projectbar.h"
 #include "requestfields.h"
 #include "runprogressdialog.h"
 
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTimer>
 
 #include <utility>
@@ -48,6 +50,10 @@ void MainWindow::Conversion()
     // One run at a time: a second "转换" while one runs is refused.
     if (isConverting())
         return;
+    if (!m_project.isOpen() && PBinLineEdit->text().isEmpty()) {
+        explainMissingProject();
+        return;
+    }
     RequestFields fields;
     fields.sourcePath = Absolute(PBinLineEdit->text());
     fields.imagePath = Absolute(NBinLineEdit->text());
@@ -56,7 +62,7 @@ void MainWindow::Conversion()
     fields.address = TypedFieldText(QStringLiteral("start address"), AddrLineEdit->text());
     // The gaps of an ELF, HEX or S-record source: [Sys] Fill, as the command line's --profile reads it.
     fields.fill = TypedFieldText(QStringLiteral("fill byte"), ProfileSettings().fill());
-    fields.settingsPath = SettingsFileName();
+    fields.settingsPath = QFileInfo(SettingsFileName()).absoluteFilePath();
     fields.wallClock = QDateTime::currentDateTime();
     ConversionRequest request;
     ConversionResult refused;
@@ -156,6 +162,8 @@ void MainWindow::setInputsEnabled(bool enabled)
         input->setEnabled(enabled);
     for (QPushButton *chooser : std::as_const(m_chooseButtons))
         chooser->setEnabled(enabled);
+    // No other project while the run reads this one's folder; Ctrl+O goes with the button.
+    m_projectBar->openButton()->setEnabled(enabled);
     if (enabled && m_focusBeforeRun)
         m_focusBeforeRun->setFocus();
 }
@@ -166,7 +174,7 @@ void MainWindow::showOutcome(const ConversionResult &result)
 {
     const bool warning = !result.succeeded() && result.failure.kind() != FailureKind::Cancelled;
     QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Information,
-                    warning ? QStringLiteral("警告") : QStringLiteral("提示"), ConversionMessage(result.failure),
+                    warning ? tr("警告") : tr("提示"), ConversionMessage(result.failure),
                     QMessageBox::Ok, this);
     box.setInformativeText(ConversionDetails(result));
     box.exec();

@@ -160,7 +160,8 @@ done
 (cd "$build/zip" && /usr/bin/python3 -m zipfile -c "$build/$name.zip" "$name")
 /usr/bin/python3 -m zipfile -l "$build/$name.zip" | awk '{print $1}' >"$build/zip-contents.txt"
 for file in vandrel.exe vandrel-cli.exe LICENSE.txt THIRD-PARTY-NOTICES.txt licenses/LGPL-3.0.txt licenses/GPL-3.0.txt \
-    licenses/Apache-2.0.txt licenses/Qt-third-party.txt licenses/MinGW-w64.txt licenses/GCC-exception-3.1.txt \
+    licenses/Apache-2.0.txt licenses/Qt-third-party.txt licenses/Qt-GPL-exception-1.0.txt licenses/MinGW-w64.txt \
+    licenses/GCC-exception-3.1.txt \
     device/vandrel_check.h device/vandrel_check.c device/README.md; do
     grep -qxF "$name/$file" "$build/zip-contents.txt" || { echo "test-windows: the zip lacks $file" >&2; false; }
 done

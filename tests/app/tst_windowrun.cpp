@@ -16,6 +16,7 @@
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLockFile>
@@ -31,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 #include <atomic>
@@ -245,8 +247,8 @@ void TestWindowRun::writePreviousPair()
 
 // While a large source converts, timers fire, the progress dialog shows
 // within a second and advances, the inputs are disabled and a second run is
-// refused, as are drops; the success box names the files, the size and the
-// CRC.
+// refused, as are drops and opening a project; the success box names the
+// files, the size and the CRC.
 void TestWindowRun::longRunKeepsWindowTurning()
 {
     const std::unique_ptr<MainWindow> window = openWindow(m_largeSource);
@@ -261,6 +263,7 @@ void TestWindowRun::longRunKeepsWindowTurning()
     bool inputsDisabled = false;
     bool secondRunRefused = false;
     bool dropRefused = false;
+    bool openRefused = false;
     RunWatcher watcher;
     watcher.onDialog = [&](QProgressDialog *) {
         inputsDisabled = !convert->isEnabled() && !field(*window, "PBinLineEdit")->isEnabled()
@@ -274,6 +277,12 @@ void TestWindowRun::longRunKeepsWindowTurning()
         QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &folder, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window.get(), &enter);
         dropRefused = !enter.isAccepted();
+        // Nor through "打开项目…" or Ctrl+O: no chooser (which would block here).
+        auto *open = window->findChild<QToolButton *>(QStringLiteral("OpenProjectButton"));
+        QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+        open->click();
+        QTest::qWait(200);
+        openRefused = !open->isEnabled() && !qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         return true;
     };
     QElapsedTimer clock;
@@ -296,6 +305,8 @@ void TestWindowRun::longRunKeepsWindowTurning()
     QVERIFY(inputsDisabled);
     QVERIFY(secondRunRefused);
     QVERIFY(dropRefused);
+    QVERIFY(openRefused);
+    QVERIFY(window->findChild<QToolButton *>(QStringLiteral("OpenProjectButton"))->isEnabled());
     QVERIFY(convert->isEnabled() && field(*window, "PBinLineEdit")->isEnabled());
 
     checkSuccessBox(watcher.boxes.first());

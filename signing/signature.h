@@ -1,5 +1,5 @@
-#ifndef VANDREL_RELEASE_SIGNATURE_H
-#define VANDREL_RELEASE_SIGNATURE_H
+#ifndef VANDREL_SIGNING_SIGNATURE_H
+#define VANDREL_SIGNING_SIGNATURE_H
 
 #include <QByteArray>
 #include <QString>
@@ -23,6 +23,17 @@ struct PublicKey
     QByteArray key; // 32 bytes
 };
 
+// What a signature file holds.
+struct DetachedSignature
+{
+    QByteArray keyNumber; // the key number of the pair that made it
+    QByteArray signature; // 64 bytes of Ed25519
+};
+
+constexpr int KeyNumberSize = 8;
+constexpr int Ed25519PublicKeySize = 32;
+constexpr int Ed25519SignatureSize = 64;
+
 // The largest key or signature file that is read.
 constexpr qint64 MaxKeyFileSize = 4096;
 
@@ -32,12 +43,25 @@ inline QString SignatureFileName(const QString &path) { return path + QStringLit
 // Each returns an empty text, or what is wrong with the file's contents.
 QString ParseSecretKey(const QByteArray &file, SecretKey *key);
 QString ParsePublicKey(const QByteArray &file, PublicKey *key);
+QString ParseSignatureFile(const QByteArray &file, DetachedSignature *signature);
 
 // A new pair as the two files' contents; false when the library cannot start.
 bool MakeKeyFiles(QByteArray *secretFile, QByteArray *publicFile);
 
+// The public key file of key, as MakeKeyFiles writes it.
+QByteArray PublicKeyFile(const PublicKey &key);
+
+// The public half of a secret key (signify keeps it inside).
+PublicKey PublicKeyOf(const SecretKey &key);
+
 // The signature file of message: the same bytes for the same message and key.
 QByteArray SignatureFile(const QByteArray &message, const SecretKey &key);
+
+// The signature file that holds signature, as SignatureFile writes it.
+QByteArray SignatureFileOf(const DetachedSignature &signature);
+
+// Empty when signature is key's signature of message; otherwise why not.
+QString CheckSignature(const QByteArray &message, const DetachedSignature &signature, const PublicKey &key);
 
 // Empty when signatureFile holds key's signature of message; otherwise why not.
 QString CheckSignatureFile(const QByteArray &message, const QByteArray &signatureFile, const PublicKey &key);

@@ -14,7 +14,6 @@ namespace {
 // signify's layouts, all byte arrays but the rounds (big-endian).
 const QByteArray Algorithm = QByteArrayLiteral("Ed");
 const QByteArray KeyDerivation = QByteArrayLiteral("BK");
-constexpr int KeyNumberSize = 8;
 constexpr int SaltSize = 16;
 constexpr int ChecksumSize = 8;
 constexpr int RoundsOffset = 4;
@@ -25,9 +24,9 @@ constexpr int SecretOffset = SecretKeyNumberOffset + KeyNumberSize;
 // Ed25519: a 32-byte seed makes the pair; signify keeps seed and public key
 // together as the 64-byte secret.
 constexpr int SeedSize = 32;
-constexpr int PublicKeySize = 32;
+constexpr int PublicKeySize = Ed25519PublicKeySize;
 constexpr int SecretSize = SeedSize + PublicKeySize;
-constexpr int SignatureBytes = 64;
+constexpr int SignatureBytes = Ed25519SignatureSize;
 constexpr int SecretFileSize = SecretOffset + SecretSize;
 constexpr int PublicFileSize = 2 + KeyNumberSize + PublicKeySize;
 constexpr int SignatureSize = 2 + KeyNumberSize + SignatureBytes;
@@ -164,6 +163,16 @@ QString ParsePublicKey(const QByteArray &file, PublicKey *key)
     return QString();
 }
 
+QString ParseSignatureFile(const QByteArray &file, DetachedSignature *signature)
+{
+    QByteArray payload;
+    const QString problem = payloadOf(file, SignatureSize, &payload);
+    if (!problem.isEmpty())
+        return problem;
+    *signature = DetachedSignature{payload.mid(2, KeyNumberSize), payload.mid(2 + KeyNumberSize)};
+    return QString();
+}
+
 bool MakeKeyFiles(QByteArray *secretFile, QByteArray *publicFile)
 {
     QByteArray secret = newSecret();
@@ -176,11 +185,21 @@ bool MakeKeyFiles(QByteArray *secretFile, QByteArray *publicFile)
         // No passphrase: zero rounds, and the secret stored as it is.
         const QByteArray rounds(4, '\0');
         *secretFile = fileOf(SecretComment, Algorithm + KeyDerivation + rounds + salt + checksum + keyNumber + secret);
-        *publicFile = fileOf(PublicComment, Algorithm + keyNumber + secret.mid(SeedSize));
+        *publicFile = PublicKeyFile(PublicKey{keyNumber, secret.mid(SeedSize)});
     }
     if (!secret.isEmpty())
         OPENSSL_cleanse(secret.data(), std::size_t(secret.size()));
     return made;
+}
+
+QByteArray PublicKeyFile(const PublicKey &key)
+{
+    return fileOf(PublicComment, Algorithm + key.keyNumber + key.key);
+}
+
+PublicKey PublicKeyOf(const SecretKey &key)
+{
+    return PublicKey{key.keyNumber, key.secret.mid(SeedSize)};
 }
 
 QByteArray SignatureFile(const QByteArray &message, const SecretKey &key)
@@ -188,21 +207,31 @@ QByteArray SignatureFile(const QByteArray &message, const SecretKey &key)
     QByteArray signature;
     if (key.secret.size() != SecretSize || !signMessage(message, key.secret, &signature))
         return QByteArray();
-    return fileOf(SignatureComment, Algorithm + key.keyNumber + signature);
+    return SignatureFileOf(DetachedSignature{key.keyNumber, signature});
 }
 
-QString CheckSignatureFile(const QByteArray &message, const QByteArray &signatureFile, const PublicKey &key)
+QByteArray SignatureFileOf(const DetachedSignature &signature)
 {
-    QByteArray payload;
-    const QString problem = payloadOf(signatureFile, SignatureSize, &payload);
-    if (!problem.isEmpty())
-        return problem;
-    if (payload.mid(2, KeyNumberSize) != key.keyNumber)
+    return fileOf(SignatureComment, Algorithm + signature.keyNumber + signature.signature);
+}
+
+QString CheckSignature(const QByteArray &message, const DetachedSignature &signature, const PublicKey &key)
+{
+    if (signature.keyNumber != key.keyNumber)
         return QStringLiteral("was made with another key");
-    const int verdict = verifyMessage(message, bytes(payload, 2 + KeyNumberSize), key.key);
+    if (signature.signature.size() != SignatureBytes)
+        return QStringLiteral("does not hold %1 bytes of signature").arg(SignatureBytes);
+    const int verdict = verifyMessage(message, bytes(signature.signature), key.key);
     if (verdict < 0)
         return QStringLiteral("cannot be checked: the cryptography library failed");
     if (verdict == 0)
         return QStringLiteral("does not match the signed file");
     return QString();
+}
+
+QString CheckSignatureFile(const QByteArray &message, const QByteArray &signatureFile, const PublicKey &key)
+{
+    DetachedSignature signature;
+    const QString problem = ParseSignatureFile(signatureFile, &signature);
+    return problem.isEmpty() ? CheckSignature(message, signature, key) : problem;
 }
