@@ -50,7 +50,8 @@ QString OpenProjectFolder(const QString &path)
     const QString settingsPath = QDir(folder).filePath(SettingsFileName());
     if (!QFileInfo::exists(settingsPath))
         return Warning(QCoreApplication::translate("ProjectFolder", "项目文件夹中没有VandrelSet.ini文件！"), folder);
-    if (!ReadSettingsFile(settingsPath).succeeded())
+    QByteArray bytes;
+    if (ReadSettingsFile(settingsPath, &bytes))
         return Warning(UnreadableSettingsText(), settingsPath);
 
     if (!QDir::setCurrent(folder))
@@ -64,10 +65,11 @@ WorkingProject WorkingFolderProject()
     WorkingProject project;
     project.folder = QDir::currentPath();
     project.settingsPath = QDir::current().absoluteFilePath(SettingsFileName());
-    const SettingsFileRead read = ReadSettingsFile(SettingsFileName());
-    if (read.succeeded())
+    QByteArray bytes;
+    const Failure read = ReadSettingsFile(SettingsFileName(), &bytes);
+    if (!read)
         project.state = WorkingProject::Open;
-    else if (read.found)
+    else if (read.kind() != FailureKind::FileMissing)
         project.state = WorkingProject::Unreadable;
     return project;
 }
@@ -81,8 +83,9 @@ bool HasWorkingFolderSettings()
 
 QString WorkingFolderSettingsWarning()
 {
-    const SettingsFileRead read = ReadSettingsFile(SettingsFileName());
-    if (read.succeeded() || !read.found)
+    QByteArray bytes;
+    const Failure read = ReadSettingsFile(SettingsFileName(), &bytes);
+    if (!read || read.kind() == FailureKind::FileMissing)
         return QString();
     return Warning(UnreadableSettingsText(), QFileInfo(SettingsFileName()).absoluteFilePath());
 }

@@ -4,13 +4,15 @@
 #   1. the test suite (under Xvfb, for the window tests);
 #   2. a cross check: the Windows build's files for a table of inputs equal
 #      the Linux build's, byte for byte;
-#   3. console text through pipes and a console under code pages 1252 and 936,
+#   3. a release of the most profiles a settings file lists, on the main
+#      thread, and its verification;
+#   4. console text through pipes and a console under code pages 1252 and 936,
 #      and a settings file in GBK;
-#   4. the real vandrel.exe under Xvfb: converts the examples, leaves through "退出";
-#   5. the version resources of both programs (read back with wrestool);
-#   6. the relinking kit: relinked against the static Qt, the programs equal
+#   5. the real vandrel.exe under Xvfb: converts the examples, leaves through "退出";
+#   6. the version resources of both programs (read back with wrestool);
+#   7. the relinking kit: relinked against the static Qt, the programs equal
 #      the released ones and run;
-#   7. the installer in a fresh prefix: install, upgrade, "Open with", PATH,
+#   8. the installer in a fresh prefix: install, upgrade, "Open with", PATH,
 #      both programs, uninstall, and the prefix as it was before.
 # Leaves in build-windows/, for users:
 #   vandrel-VERSION-windows-x64-setup.exe  the installer (NSIS);
@@ -111,6 +113,9 @@ ctest --test-dir "$build" --output-on-failure -j1 --timeout 600
 
 phase "cross check against the Linux build"
 tests/windows/cross-check.sh "$linux_cli" "$cli_exe"
+
+phase "the largest release on the main thread"
+tests/windows/large-release-check.sh "$cli_exe"
 
 phase "console text and code pages"
 tests/windows/console-check.sh "$linux_cli" "$cli_exe" "$root/examples"

@@ -45,32 +45,16 @@
         <translation>Source .bin file too large!</translation>
     </message>
     <message>
-        <source>生成.bin文件路径不正确！</source>
-        <translation>Invalid path for the generated .bin file!</translation>
-    </message>
-    <message>
-        <source>生成.S19文件路径不正确！</source>
-        <translation>Invalid path for the generated .S19 file!</translation>
-    </message>
-    <message>
-        <source>生成.hex文件路径不正确！</source>
-        <translation>Invalid path for the generated .hex file!</translation>
+        <source>生成%1文件路径不正确！</source>
+        <translation>Invalid path for the generated %1 file!</translation>
     </message>
     <message>
         <source>原始.bin文件读取失败！</source>
         <translation>Reading the source .bin file failed!</translation>
     </message>
     <message>
-        <source>生成.bin文件写入失败！</source>
-        <translation>Writing the generated .bin file failed!</translation>
-    </message>
-    <message>
-        <source>生成.S19文件写入失败！</source>
-        <translation>Writing the generated .S19 file failed!</translation>
-    </message>
-    <message>
-        <source>生成.hex文件写入失败！</source>
-        <translation>Writing the generated .hex file failed!</translation>
+        <source>生成%1文件写入失败！</source>
+        <translation>Writing the generated %1 file failed!</translation>
     </message>
     <message>
         <source>原始文件格式不正确！</source>

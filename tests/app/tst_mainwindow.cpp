@@ -638,8 +638,8 @@ void TestMainWindow::conversionMatchesEngineAtItsStampTime()
     const QDateTime stamp = UtcFromSecsSinceEpoch(seconds);
     ConversionRequest request;
     request.sourcePath = QStringLiteral("fw/app.bin");
-    request.imagePath = QStringLiteral("out/engine.bin");
-    request.srecordPath = QStringLiteral("out/engine.s19");
+    request.setOutput(OutputKind::Image, QStringLiteral("out/engine.bin"));
+    request.setOutput(OutputKind::SRecords, QStringLiteral("out/engine.s19"));
     request.version = 205;
     request.startAddress = 0x0800C000;
     request.wallClock = QDateTime(stamp.date(), stamp.time());

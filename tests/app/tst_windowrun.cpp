@@ -2,8 +2,9 @@
 // window keeps turning, a progress dialog shows once it lasts and cancels it,
 // a second run cannot start, and every outcome box says what the user needs.
 #include "conversionprogress.h"
+#include "conversionstatus.h"
 #include "conversionworker.h"
-#include "intelhexwriter.h"
+#include "intelhex.h"
 #include "mainwindow.h"
 #include "referencetools.h"
 #include "testfiles.h"
@@ -198,7 +199,7 @@ QString TestWindowRun::hexSource()
     QBuffer image(&data);
     QFile hex(m_sources.filePath(QStringLiteral("large.hex")));
     if (!image.open(QIODevice::ReadOnly) || !hex.open(QIODevice::WriteOnly)
-        || WriteIntelHex(&image, 0x08000020, &hex) != RecordFileResult::Written)
+        || WriteIntelHex(&image, 0x08000020, &hex))
         return QString();
     m_hexSource = hex.fileName();
     return m_hexSource;
@@ -574,8 +575,8 @@ void TestWindowRun::workerFaultIsAFailedRun()
 
     ConversionRequest request;
     request.sourcePath = m_dir->filePath(QStringLiteral("small.bin"));
-    request.imagePath = m_dir->filePath(QStringLiteral("out/app.bin"));
-    request.srecordPath = m_dir->filePath(QStringLiteral("out/app.s19"));
+    request.setOutput(OutputKind::Image, m_dir->filePath(QStringLiteral("out/app.bin")));
+    request.setOutput(OutputKind::SRecords, m_dir->filePath(QStringLiteral("out/app.s19")));
     request.startAddress = 0x08000000;
     request.version = 1;
     request.wallClock = QDateTime::currentDateTime();
@@ -600,8 +601,8 @@ void TestWindowRun::workerFaultIsAFailedRun()
     QSignalSpy finished(&worker, &QThread::finished);
     worker.start();
     QVERIFY(finished.wait(RunWaitMs));
-    QCOMPARE(worker.result().status, ConversionStatus::Fault);
-    QCOMPARE(worker.result().detail, detail);
+    QCOMPARE(StatusOf(worker.result()), ConversionStatus::Fault);
+    QCOMPARE(worker.result().failure.text(), detail);
     QVERIFY2(duringRun.size() > before.size(), qPrintable(duringRun.join(QLatin1Char(' '))));
     QCOMPARE(FolderEntries(QStringLiteral("out")), before);
     QCOMPARE(ReadFile(QStringLiteral("out/app.bin")), QByteArray("previous image"));
