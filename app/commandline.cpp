@@ -12,6 +12,7 @@ namespace {
 const char ApplicationName[] = "vandrel";
 
 QString ProjectSyntax() { return QStringLiteral("[FOLDER | FOLDER/VandrelSet.ini]"); }
+QString LanguageOption() { return QStringLiteral("language"); }
 
 void DescribeCommandLine(QCommandLineParser &parser)
 {
@@ -21,6 +22,11 @@ void DescribeCommandLine(QCommandLineParser &parser)
         "read from VandrelSet.ini in the working directory."));
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addOption(QCommandLineOption(
+        LanguageOption(),
+        QStringLiteral("The window's language: zh (Chinese, the default whatever the system's locale) or en "
+                       "(English). It is remembered for later runs until another is given."),
+        QStringLiteral("zh|en")));
     parser.addPositionalArgument(
         QStringLiteral("project"),
         QStringLiteral("A project folder, or the VandrelSet.ini in it. It becomes the working directory "
@@ -88,12 +94,22 @@ WindowArguments ParseWindowArguments(const QStringList &arguments)
     DescribeCommandLine(parser);
     WindowArguments result;
     if (!parser.parse(arguments)) {
-        result.problem = QStringLiteral("命令行选项不正确！\n%1").arg(arguments.mid(1).join(QLatin1Char(' ')));
+        result.problem = QCoreApplication::translate("CommandLine", "命令行选项不正确！\n%1")
+                             .arg(arguments.mid(1).join(QLatin1Char(' ')));
         return result;
+    }
+    if (parser.isSet(LanguageOption())) {
+        const QString name = parser.value(LanguageOption());
+        result.language = WindowLanguageNamed(name);
+        if (!result.language) {
+            result.problem = QCoreApplication::translate("CommandLine", "界面语言只能是zh或en！\n%1").arg(name);
+            return result;
+        }
     }
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1) {
-        result.problem = QStringLiteral("只能打开一个项目文件夹！\n%1").arg(positional.join(QLatin1Char('\n')));
+        result.problem = QCoreApplication::translate("CommandLine", "只能打开一个项目文件夹！\n%1")
+                             .arg(positional.join(QLatin1Char('\n')));
         return result;
     }
     result.project = positional.value(0);

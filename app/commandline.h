@@ -1,13 +1,15 @@
 #ifndef VANDREL_APP_COMMANDLINE_H
 #define VANDREL_APP_COMMANDLINE_H
 
+#include "windowlanguage.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
 // The window program's command line:
-//   vandrel [FOLDER | FOLDER/VandrelSet.ini]
+//   vandrel [--language zh|en] [FOLDER | FOLDER/VandrelSet.ini]
 //   vandrel --help | --version
 
 // Exit statuses of the window program besides the event loop's own.
@@ -24,6 +26,7 @@ std::optional<int> AnswerOnConsole(int argc, char *argv[]);
 struct WindowArguments
 {
     QString project; // the FOLDER or FOLDER/VandrelSet.ini argument, "" when none
+    std::optional<WindowLanguage> language; // --language, when given
     QString problem; // a warning for the user when the command line is wrong, else ""
 };
 

@@ -2,12 +2,23 @@
 #define VANDREL_APP_CONVERSIONMESSAGES_H
 
 #include "conversion.h"
+#include "failure.h"
 
 #include <QString>
 
-// The window's fixed text for the outcome of a conversion ("转换成功！" for
-// success). The texts name neither the path nor the cause.
-QString ConversionMessage(ConversionStatus status);
+// The window's fixed text for the outcome of a conversion: "转换成功！" for
+// none, one line per failure kind otherwise (see WindowFailureTexts). The
+// texts name neither the path nor the cause.
+QString ConversionMessage(const Failure &failure);
+
+// The fixed text of each failure kind, as one table: an output's kinds name
+// the output by its label (".bin", ".S19"), where %1 stands.
+struct WindowFailureText
+{
+    FailureKind kind;
+    const char *text; // UTF-8
+};
+extern const WindowFailureText WindowFailureTexts[FailureKindCount];
 
 // What the fixed text leaves out, shown beneath it: after a success the
 // files written, the image's size and its CRC; after a failure the path and

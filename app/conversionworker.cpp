@@ -23,8 +23,9 @@ ConversionWorker::~ConversionWorker()
 void ConversionWorker::run()
 {
     const auto fault = [](const QString &cause) {
-        return ConversionResult{ConversionStatus::Fault,
-                                QStringLiteral("the conversion stopped on a fault: %1").arg(cause)};
+        ConversionResult result;
+        result.failure = Failure(FailureKind::Fault, QStringLiteral("the conversion stopped on a fault"), cause);
+        return result;
     };
     try {
         m_result = m_runner(m_request);

@@ -2,6 +2,7 @@
 
 #include "conversionworker.h"
 #include "profilesettings.h"
+#include "projectbar.h"
 
 #include <QComboBox>
 #include <QDoubleValidator>
@@ -46,7 +47,7 @@ QLineEdit *AddPathRow(QVBoxLayout *rows, const QString &labelText, const QString
     auto *field = new QLineEdit(parent);
     field->setObjectName(fieldName);
     field->setMinimumWidth(PathFieldWidth);
-    auto *chooser = new QPushButton(QStringLiteral("选择"), parent);
+    auto *chooser = new QPushButton(MainWindow::tr("选择"), parent);
     QObject::connect(chooser, &QPushButton::clicked, window, chooserSlot);
 
     auto *row = new QHBoxLayout;
@@ -76,6 +77,12 @@ MainWindow::MainWindow(QWidget *parent)
     rows->addStretch(0);
     rows->addSpacing(RowSpacing);
     rows->addLayout(newButtonRow(central));
+    // Beneath the last row, after "退出" in the focus chain: the project open.
+    m_projectBar = new ProjectBar(central);
+    connect(m_projectBar, &ProjectBar::chooserRequested, this, &MainWindow::chooseProject);
+    connect(m_projectBar, &ProjectBar::projectRequested, this, &MainWindow::openProject);
+    rows->addSpacing(RowSpacing);
+    rows->addWidget(m_projectBar);
     setCentralWidget(central);
     for (QLineEdit *field : {PBinLineEdit, NBinLineEdit, NS19LineEdit})
         m_chooseButtons.append(central->findChild<QPushButton *>(field->objectName() + QStringLiteral("Chooser")));
@@ -84,6 +91,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     // Shows device 0's paths, also when the selector is empty.
     SwitchingPath(0);
+    showOpenProject();
 }
 
 // Return (or Enter) in any input starts "转换" as the button would, also
@@ -103,17 +111,17 @@ void MainWindow::addReturnShortcuts()
 // The device selector and the two values all devices share.
 QHBoxLayout *MainWindow::newValueRow(QWidget *central)
 {
-    QLabel *deviceLabel = NewLabel(QStringLiteral("装置选择："), DeviceWidth, central);
+    QLabel *deviceLabel = NewLabel(tr("装置选择："), DeviceWidth, central);
     DevComboBox = new QComboBox(central);
     DevComboBox->setObjectName(QStringLiteral("DevComboBox"));
     DevComboBox->setMinimumWidth(DeviceWidth);
 
-    QLabel *addressLabel = NewLabel(QStringLiteral("程序起始地址："), ValueLabelWidth, central);
+    QLabel *addressLabel = NewLabel(tr("程序起始地址："), ValueLabelWidth, central);
     AddrLineEdit = new QLineEdit(central);
     AddrLineEdit->setObjectName(QStringLiteral("AddrLineEdit"));
     AddrLineEdit->setMaximumWidth(AddressMaxWidth);
 
-    QLabel *versionLabel = NewLabel(QStringLiteral("软件版本:"), ValueLabelWidth, central);
+    QLabel *versionLabel = NewLabel(tr("软件版本:"), ValueLabelWidth, central);
     VerLineEdit = new QLineEdit(central);
     VerLineEdit->setObjectName(QStringLiteral("VerLineEdit"));
     VerLineEdit->setMaximumWidth(VersionMaxWidth);
@@ -156,13 +164,13 @@ void MainWindow::loadSharedValues()
 void MainWindow::addPathRows(QVBoxLayout *rows, QWidget *central)
 {
     rows->addSpacing(RowSpacing);
-    PBinLineEdit = AddPathRow(rows, QStringLiteral("原始.bin文件路径："), QStringLiteral("PBinLineEdit"), this,
+    PBinLineEdit = AddPathRow(rows, tr("原始.bin文件路径："), QStringLiteral("PBinLineEdit"), this,
                               &MainWindow::PBinButton, central);
     rows->addSpacing(RowSpacing);
-    NBinLineEdit = AddPathRow(rows, QStringLiteral("生成.bin文件路径："), QStringLiteral("NBinLineEdit"), this,
+    NBinLineEdit = AddPathRow(rows, tr("生成.bin文件路径："), QStringLiteral("NBinLineEdit"), this,
                               &MainWindow::NBinButton, central);
     rows->addSpacing(RowSpacing);
-    NS19LineEdit = AddPathRow(rows, QStringLiteral("生成.S19文件路径："), QStringLiteral("NS19LineEdit"), this,
+    NS19LineEdit = AddPathRow(rows, tr("生成.S19文件路径："), QStringLiteral("NS19LineEdit"), this,
                               &MainWindow::NS19Button, central);
     // A file dropped on a path field is taken there as its local path.
     for (QLineEdit *field : {PBinLineEdit, NBinLineEdit, NS19LineEdit})
@@ -171,10 +179,10 @@ void MainWindow::addPathRows(QVBoxLayout *rows, QWidget *central)
 
 QHBoxLayout *MainWindow::newButtonRow(QWidget *central)
 {
-    auto *convertButton = new QPushButton(QStringLiteral("转换"), central);
+    auto *convertButton = new QPushButton(tr("转换"), central);
     connect(convertButton, &QPushButton::clicked, this, &MainWindow::Conversion);
     m_convertButton = convertButton;
-    auto *exitButton = new QPushButton(QStringLiteral("退出"), central);
+    auto *exitButton = new QPushButton(tr("退出"), central);
     connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
 
     auto *row = new QHBoxLayout;

@@ -1,6 +1,8 @@
 #ifndef VANDREL_APP_MAINWINDOW_H
 #define VANDREL_APP_MAINWINDOW_H
 
+#include "projectfolder.h"
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
@@ -16,6 +18,7 @@ class QVBoxLayout;
 QT_END_NAMESPACE
 
 class ConversionWorker;
+class ProjectBar;
 class RunProgressDialog;
 struct ConversionRequest;
 struct ConversionResult;
@@ -23,8 +26,10 @@ struct ConversionResult;
 // The tool's only window: a device selector, the start address and version
 // shared by all devices, the three paths of the chosen device, and the
 // convert and exit buttons. A conversion runs on a thread of its own with a
-// progress dialog that can cancel it; a project folder or its settings file
-// can be dropped on the window, a file on a path field.
+// progress dialog that can cancel it. Beneath the buttons, a line names the
+// project open; "打开项目…" (Ctrl+O) and its menu of recent projects open
+// another, and so does a project folder or its settings file dropped on the
+// window; a file dropped on a path field becomes its path.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -64,6 +69,10 @@ private:
     void setInputsEnabled(bool enabled);
     void showOutcome(const ConversionResult &result);
     void openDroppedProject(const QString &path);
+    void chooseProject();
+    void openProject(const QString &path);
+    void showOpenProject();
+    void explainMissingProject();
 
     QComboBox *DevComboBox = nullptr;
     QLineEdit *AddrLineEdit = nullptr;
@@ -74,6 +83,8 @@ private:
 
     QPushButton *m_convertButton = nullptr;
     QList<QPushButton *> m_chooseButtons;
+    ProjectBar *m_projectBar = nullptr;
+    WorkingProject m_project; // as it was when its settings were read
     ConversionWorker *m_worker = nullptr; // the run going on, if any
     RunProgressDialog *m_progressDialog = nullptr;
     QTimer *m_progressTimer = nullptr;

@@ -20,7 +20,7 @@ QString SourceFilter()
            + QStringLiteral(";;elf hex s19 file(*.elf *.axf *.out *.hex *.ihex *.s19 *.s28 *.s37 *.srec *.mot)"
                             ";;all file(*)");
 }
-QString SaveCaption() { return QStringLiteral("保存"); }
+QString SaveCaption() { return MainWindow::tr("保存"); }
 
 void ChoosePath(QWidget *window, QLineEdit *field, FileDialogFunction dialog,
                 const QString &caption, const QString &filter)
@@ -35,7 +35,7 @@ void ChoosePath(QWidget *window, QLineEdit *field, FileDialogFunction dialog,
 
 void MainWindow::PBinButton()
 {
-    ChoosePath(this, PBinLineEdit, &QFileDialog::getOpenFileName, QStringLiteral("选择路径.bin"), SourceFilter());
+    ChoosePath(this, PBinLineEdit, &QFileDialog::getOpenFileName, tr("选择路径.bin"), SourceFilter());
 }
 
 void MainWindow::NBinButton()

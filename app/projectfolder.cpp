@@ -5,6 +5,7 @@
 #include "recentproject.h"
 #include "settingsfile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -17,7 +18,7 @@ QString Warning(const QString &text, const QString &path)
 
 QString UnreadableSettingsText()
 {
-    return QStringLiteral("VandrelSet.ini文件无法读取！");
+    return QCoreApplication::translate("ProjectFolder", "VandrelSet.ini文件无法读取！");
 }
 
 } // namespace
@@ -36,26 +37,41 @@ QString OpenProjectFolder(const QString &path)
 {
     const QFileInfo project(path);
     if (!project.exists())
-        return Warning(QStringLiteral("项目文件夹找不到！"), path);
+        return Warning(QCoreApplication::translate("ProjectFolder", "项目文件夹找不到！"), path);
 
-    QString folder = project.absoluteFilePath();
+    QString folder = QDir::cleanPath(project.absoluteFilePath());
     if (!project.isDir()) {
         // A file stands for its folder only when it is that folder's settings file.
         folder = project.absolutePath();
         if (QFileInfo(QDir(folder), SettingsFileName()) != project)
-            return Warning(QStringLiteral("请打开项目文件夹或其中的VandrelSet.ini文件！"), path);
+            return Warning(QCoreApplication::translate("ProjectFolder", "请打开项目文件夹或其中的VandrelSet.ini文件！"), path);
     }
 
     const QString settingsPath = QDir(folder).filePath(SettingsFileName());
     if (!QFileInfo::exists(settingsPath))
-        return Warning(QStringLiteral("项目文件夹中没有VandrelSet.ini文件！"), folder);
-    if (!ReadSettingsFile(settingsPath).succeeded())
+        return Warning(QCoreApplication::translate("ProjectFolder", "项目文件夹中没有VandrelSet.ini文件！"), folder);
+    QByteArray bytes;
+    if (ReadSettingsFile(settingsPath, &bytes))
         return Warning(UnreadableSettingsText(), settingsPath);
 
     if (!QDir::setCurrent(folder))
-        return Warning(QStringLiteral("项目文件夹无法打开！"), folder);
+        return Warning(QCoreApplication::translate("ProjectFolder", "项目文件夹无法打开！"), folder);
     RememberProjectFolder(folder);
     return QString();
+}
+
+WorkingProject WorkingFolderProject()
+{
+    WorkingProject project;
+    project.folder = QDir::currentPath();
+    project.settingsPath = QDir::current().absoluteFilePath(SettingsFileName());
+    QByteArray bytes;
+    const Failure read = ReadSettingsFile(SettingsFileName(), &bytes);
+    if (!read)
+        project.state = WorkingProject::Open;
+    else if (read.kind() != FailureKind::FileMissing)
+        project.state = WorkingProject::Unreadable;
+    return project;
 }
 
 bool HasWorkingFolderSettings()
@@ -67,8 +83,9 @@ bool HasWorkingFolderSettings()
 
 QString WorkingFolderSettingsWarning()
 {
-    const SettingsFileRead read = ReadSettingsFile(SettingsFileName());
-    if (read.succeeded() || !read.found)
+    QByteArray bytes;
+    const Failure read = ReadSettingsFile(SettingsFileName(), &bytes);
+    if (!read || read.kind() == FailureKind::FileMissing)
         return QString();
     return Warning(UnreadableSettingsText(), QFileInfo(SettingsFileName()).absoluteFilePath());
 }

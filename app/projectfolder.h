@@ -18,6 +18,19 @@ QString EnterProjectFolder(const QStringList &arguments);
 // it cannot be opened (the working directory then stays), else "".
 QString OpenProjectFolder(const QString &path);
 
+// The project the window has open: the working directory, when its
+// VandrelSet.ini can be read.
+struct WorkingProject
+{
+    enum State { Open, NoSettings, Unreadable };
+    State state = NoSettings;
+    QString folder;       // the working directory, absolute
+    QString settingsPath; // VandrelSet.ini in it, absolute, whether it is there or not
+
+    bool isOpen() const { return state == Open; }
+};
+WorkingProject WorkingFolderProject();
+
 // True when the working directory has a VandrelSet.ini, readable or not.
 bool HasWorkingFolderSettings();
 

@@ -1,19 +1,24 @@
 #include "recentproject.h"
 
+#include "usersettings.h"
+
 #include <QFileInfo>
-#include <QSettings>
 
 namespace {
 
-// An INI file in every system, so that nothing lands in the Windows registry.
-QSettings UserSettings()
+QString LastProjectKey() { return QStringLiteral("Projects/Last"); }
+QString RecentProjectsKey() { return QStringLiteral("Projects/Recent"); }
+
+bool IsFolder(const QString &path)
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Vandrel"), QStringLiteral("vandrel"));
+    return !path.isEmpty() && QFileInfo(path).isDir();
 }
 
-QString LastProjectKey()
+// The same folder by another spelling (a trailing slash, a link, the case of
+// a Windows path) is one project.
+bool SameFolder(const QString &a, const QString &b)
 {
-    return QStringLiteral("Projects/Last");
+    return QFileInfo(a) == QFileInfo(b);
 }
 
 } // namespace
@@ -21,10 +26,33 @@ QString LastProjectKey()
 QString RememberedProjectFolder()
 {
     const QString folder = UserSettings().value(LastProjectKey()).toString();
-    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QString();
+    return IsFolder(folder) ? folder : QString();
+}
+
+QStringList RecentProjectFolders()
+{
+    QStringList folders;
+    const QStringList stored = UserSettings().value(RecentProjectsKey()).toStringList();
+    for (const QString &folder : stored) {
+        if (folders.size() == MaxRecentProjects)
+            break;
+        if (IsFolder(folder))
+            folders.append(folder);
+    }
+    return folders;
 }
 
 void RememberProjectFolder(const QString &folder)
 {
-    UserSettings().setValue(LastProjectKey(), folder);
+    QSettings settings = UserSettings();
+    QStringList recent{folder};
+    const QStringList stored = settings.value(RecentProjectsKey()).toStringList();
+    for (const QString &other : stored) {
+        if (recent.size() == MaxRecentProjects)
+            break;
+        if (!SameFolder(other, folder))
+            recent.append(other);
+    }
+    settings.setValue(LastProjectKey(), folder);
+    settings.setValue(RecentProjectsKey(), recent);
 }

@@ -2,11 +2,16 @@
 #define VANDREL_APP_RECENTPROJECT_H
 
 #include <QString>
+#include <QStringList>
 
-// The last project folder opened, kept in the user's own settings of the
-// window program (an INI file in the user's configuration folder), never in
-// a project's VandrelSet.ini, which Vandrel only reads.
-QString RememberedProjectFolder(); // "" when none, or when it is gone
+// The project folders opened, kept in the user's own settings of the window
+// program (see UserSettings), never in a project's VandrelSet.ini.
+
+// How many projects the window offers again.
+constexpr int MaxRecentProjects = 6;
+
+QString RememberedProjectFolder();     // the last one opened; "" when none, or when it is gone
+QStringList RecentProjectFolders();    // the last first, at most MaxRecentProjects, only those still there
 void RememberProjectFolder(const QString &folder);
 
 #endif

@@ -1,9 +1,9 @@
 #include "runprogressdialog.h"
 
 RunProgressDialog::RunProgressDialog(int maximum, QWidget *parent)
-    : QProgressDialog(QStringLiteral("正在转换…"), QStringLiteral("取消"), 0, maximum, parent)
+    : QProgressDialog(tr("正在转换…"), tr("取消"), 0, maximum, parent)
 {
-    setWindowTitle(QStringLiteral("转换"));
+    setWindowTitle(tr("转换"));
     setWindowModality(Qt::WindowModal);
     // Reaching the maximum neither hides nor resets it: the set is then
     // being put in place, and the run's end closes the dialog.

@@ -4,6 +4,8 @@
 #include "conversionmessages.h"
 #include "conversionworker.h"
 #include "profilesettings.h"
+#include "projectbar.h"
+#include "requestfields.h"
 #include "runprogressdialog.h"
 
 #include <QCloseEvent>
@@ -13,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTimer>
 
 #include <utility>
@@ -47,19 +50,25 @@ void MainWindow::Conversion()
     // One run at a time: a second "转换" while one runs is refused.
     if (isConverting())
         return;
-    ConversionRequest request;
-    request.sourcePath = Absolute(PBinLineEdit->text());
-    request.imagePath = Absolute(NBinLineEdit->text());
-    request.srecordPath = Absolute(NS19LineEdit->text());
-    request.wallClock = QDateTime::currentDateTime();
-    request.settingsPath = QFileInfo(SettingsFileName()).absoluteFilePath();
-
-    ConversionResult fields = ReadConversionFields(VerLineEdit->text(), AddrLineEdit->text(), request);
+    if (!m_project.isOpen() && PBinLineEdit->text().isEmpty()) {
+        explainMissingProject();
+        return;
+    }
+    RequestFields fields;
+    fields.sourcePath = Absolute(PBinLineEdit->text());
+    fields.imagePath = Absolute(NBinLineEdit->text());
+    fields.srecordPath = Absolute(NS19LineEdit->text());
+    fields.version = TypedFieldText(QStringLiteral("software version"), VerLineEdit->text());
+    fields.address = TypedFieldText(QStringLiteral("start address"), AddrLineEdit->text());
     // The gaps of an ELF, HEX or S-record source: [Sys] Fill, as the command line's --profile reads it.
-    if (fields.succeeded())
-        fields = ReadFillField(ProfileSettings().fill(), request);
-    if (!fields.succeeded()) {
-        showOutcome(fields);
+    fields.fill = TypedFieldText(QStringLiteral("fill byte"), ProfileSettings().fill());
+    fields.settingsPath = QFileInfo(SettingsFileName()).absoluteFilePath();
+    fields.wallClock = QDateTime::currentDateTime();
+    ConversionRequest request;
+    ConversionResult refused;
+    refused.failure = ReadRequestFields(fields, &request);
+    if (refused.failure) {
+        showOutcome(refused);
         return;
     }
     startRun(request);
@@ -153,6 +162,8 @@ void MainWindow::setInputsEnabled(bool enabled)
         input->setEnabled(enabled);
     for (QPushButton *chooser : std::as_const(m_chooseButtons))
         chooser->setEnabled(enabled);
+    // No other project while the run reads this one's folder; Ctrl+O goes with the button.
+    m_projectBar->openButton()->setEnabled(enabled);
     if (enabled && m_focusBeforeRun)
         m_focusBeforeRun->setFocus();
 }
@@ -161,9 +172,9 @@ void MainWindow::setInputsEnabled(bool enabled)
 // files and figures of a success, the path and cause of a failure.
 void MainWindow::showOutcome(const ConversionResult &result)
 {
-    const bool warning = !result.succeeded() && result.status != ConversionStatus::Cancelled;
+    const bool warning = !result.succeeded() && result.failure.kind() != FailureKind::Cancelled;
     QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Information,
-                    warning ? QStringLiteral("警告") : QStringLiteral("提示"), ConversionMessage(result.status),
+                    warning ? tr("警告") : tr("提示"), ConversionMessage(result.failure),
                     QMessageBox::Ok, this);
     box.setInformativeText(ConversionDetails(result));
     box.exec();

@@ -7,7 +7,6 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMimeData>
 #include <QTimer>
 #include <QUrl>
@@ -94,15 +93,5 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 // source program.
 void MainWindow::openDroppedProject(const QString &path)
 {
-    QTimer::singleShot(0, this, [this, path]() {
-        if (isConverting())
-            return;
-        const QString problem = OpenProjectFolder(path);
-        if (!problem.isEmpty()) {
-            QMessageBox::warning(this, QStringLiteral("警告"), problem, QMessageBox::Ok, QMessageBox::NoButton);
-            return;
-        }
-        loadSharedValues();
-        SwitchingPath(0);
-    });
+    QTimer::singleShot(0, this, [this, path]() { openProject(path); });
 }

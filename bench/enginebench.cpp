@@ -3,7 +3,7 @@
 
 #include "conversion.h"
 #include "imagestamp.h"
-#include "srecordwriter.h"
+#include "srecord.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -125,7 +125,7 @@ bool TimeSteps(const QString &sourcePath, const QString &imagePath, const QStrin
     QFile srecords(srecordPath);
     if (!srecords.open(QIODevice::ReadWrite | QIODevice::Truncate))
         return false;
-    if (WriteSRecords(&image, StartAddress, &srecords) != RecordFileResult::Written)
+    if (WriteSRecords(&image, StartAddress, &srecords))
         return false;
     if (!srecords.flush())
         return false;
@@ -215,8 +215,8 @@ int main(int argc, char *argv[])
         }
         ConversionRequest request;
         request.sourcePath = sourcePath;
-        request.imagePath = imagePath;
-        request.srecordPath = srecordPath;
+        request.setOutput(OutputKind::Image, imagePath);
+        request.setOutput(OutputKind::SRecords, srecordPath);
         request.startAddress = StartAddress;
         request.version = 100;
         request.wallClock = stampTime;
@@ -233,7 +233,7 @@ int main(int argc, char *argv[])
             const ConversionResult result = RunConversion(request);
             timings.whole.push_back(Milliseconds(timer));
             if (!result.succeeded()) {
-                out << "conversion failed: " << result.detail << "\n";
+                out << "conversion failed: " << result.failure.text() << "\n";
                 return 1;
             }
             if (engineOnly)

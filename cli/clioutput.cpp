@@ -1,6 +1,7 @@
 #include "clioutput.h"
 
 #include "consoledevice.h"
+#include "qtcompat.h"
 
 #include <QCoreApplication>
 
@@ -14,9 +15,7 @@ class ConsoleStream
 public:
     explicit ConsoleStream(FILE *file) : m_device(file), m_stream(&m_device)
     {
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-        m_stream.setCodec("UTF-8"); // Qt 6 streams write UTF-8 by default
-#endif
+        WriteUtf8(m_stream);
     }
 
     QTextStream &stream() { return m_stream; }

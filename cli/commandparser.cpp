@@ -1,6 +1,5 @@
 #include "commandparser.h"
 
-#include "clioutput.h"
 #include "messagetext.h"
 
 #include <QCoreApplication>
@@ -63,43 +62,42 @@ QString HelpText(const QCommandLineParser &parser, const CommandHelp &help)
     return text;
 }
 
-std::optional<int> ParseCommand(QCommandLineParser &parser, const CommandHelp &help, const QStringList &arguments)
+Failure ParseCommand(QCommandLineParser &parser, const CommandHelp &help, const QStringList &arguments)
 {
     QStringList withProgram = arguments;
     withProgram.prepend(QCoreApplication::applicationName());
-    if (!parser.parse(withProgram)) {
-        const QStringList unknown = parser.unknownOptionNames();
-        if (help.command == QLatin1String("convert")
-            && (unknown.contains(QStringLiteral("version")) || unknown.contains(QStringLiteral("v"))))
-            return UsageError(QStringLiteral("--version is this program's own version ('%1 --version'); "
-                                             "the image's software version is --image-version")
-                                  .arg(QCoreApplication::applicationName()),
-                              help.command);
-        return UsageError(parserError(parser), help.command);
-    }
-    if (parser.isSet(helpName()))
-        return PrintStandardOutput(HelpText(parser, help));
-    return std::nullopt;
+    if (parser.parse(withProgram))
+        return Failure();
+    const QStringList unknown = parser.unknownOptionNames();
+    if (help.command == QLatin1String("convert")
+        && (unknown.contains(QStringLiteral("version")) || unknown.contains(QStringLiteral("v"))))
+        return Failure(FailureKind::Usage, QStringLiteral("--version is this program's own version ('%1 --version'); "
+                                                          "the image's software version is --image-version")
+                                               .arg(QCoreApplication::applicationName()));
+    return Failure(FailureKind::Usage, parserError(parser));
 }
 
-std::optional<int> ParseOptionsOnly(QCommandLineParser &parser, const CommandHelp &help, const QStringList &arguments)
+bool HelpAsked(const QCommandLineParser &parser)
 {
-    if (const std::optional<int> status = ParseCommand(parser, help, arguments))
-        return status;
-    if (!parser.positionalArguments().isEmpty())
-        return UsageError(QStringLiteral("unexpected argument %1").arg(Quoted(parser.positionalArguments().constFirst())),
-                          help.command);
-    return std::nullopt;
+    return parser.isSet(helpName());
 }
 
-std::optional<int> RefuseEmptyPaths(const QCommandLineParser &parser,
-                                    std::initializer_list<const QCommandLineOption *> options, const QString &command)
+Failure ParseOptionsOnly(QCommandLineParser &parser, const CommandHelp &help, const QStringList &arguments)
+{
+    if (const Failure failure = ParseCommand(parser, help, arguments))
+        return failure;
+    if (!HelpAsked(parser) && !parser.positionalArguments().isEmpty())
+        return Failure(FailureKind::Usage,
+                       QStringLiteral("unexpected argument %1").arg(Quoted(parser.positionalArguments().constFirst())));
+    return Failure();
+}
+
+Failure RefuseEmptyPaths(const QCommandLineParser &parser, std::initializer_list<const QCommandLineOption *> options)
 {
     for (const QCommandLineOption *option : options) {
         if (parser.isSet(*option) && parser.value(*option).isEmpty())
-            return UsageError(
-                QStringLiteral("%1 needs a file name (it is empty)").arg(OptionText(option->names().constFirst())),
-                command);
+            return Failure(FailureKind::Usage, QStringLiteral("%1 needs a file name (it is empty)")
+                                                   .arg(OptionText(option->names().constFirst())));
     }
-    return std::nullopt;
+    return Failure();
 }

@@ -7,7 +7,6 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <optional>
@@ -40,23 +39,24 @@ QJsonObject fileObject(const QString &path, const FileFacts &facts)
 }
 } // namespace
 
-QByteArray ConversionSummaryJson(const ConversionRequest &request, QString *error)
+std::optional<QJsonObject> ConversionSummary(const ConversionRequest &request, QString *error)
 {
-    QFile image(request.imagePath);
+    const QString imagePath = request.outputPath(OutputKind::Image);
+    QFile image(imagePath);
     if (!image.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read back \"%1\": %2").arg(request.imagePath, image.errorString());
-        return QByteArray();
+        *error = QStringLiteral("cannot read back \"%1\": %2").arg(imagePath, image.errorString());
+        return std::nullopt;
     }
     const ImageInspection inspection = InspectImage(&image);
     if (!inspection.readError.isEmpty()) {
-        *error = QStringLiteral("cannot read back \"%1\": %2").arg(request.imagePath, inspection.readError);
-        return QByteArray();
+        *error = QStringLiteral("cannot read back \"%1\": %2").arg(imagePath, inspection.readError);
+        return std::nullopt;
     }
-    const std::optional<FileFacts> imageFacts = readFacts(request.imagePath, error);
+    const std::optional<FileFacts> imageFacts = readFacts(imagePath, error);
     if (!imageFacts)
-        return QByteArray();
+        return std::nullopt;
 
-    QJsonObject imageObject = fileObject(request.imagePath, *imageFacts);
+    QJsonObject imageObject = fileObject(imagePath, *imageFacts);
     imageObject.insert(QStringLiteral("header"), ImageHeaderJson(inspection));
     imageObject.insert(QStringLiteral("trailer"), ImageTrailerJson(inspection));
     QJsonObject summary{
@@ -65,14 +65,15 @@ QByteArray ConversionSummaryJson(const ConversionRequest &request, QString *erro
         {QStringLiteral("imageAddress"), JsonAddress(request.startAddress)},
         {QStringLiteral("image"), imageObject},
     };
-    const std::pair<const char *, QString> recordFiles[] = {{"s19", request.srecordPath}, {"hex", request.hexPath}};
+    const std::pair<const char *, QString> recordFiles[] = {{"s19", request.outputPath(OutputKind::SRecords)},
+                                                            {"hex", request.outputPath(OutputKind::IntelHex)}};
     for (const auto &file : recordFiles) {
         if (file.second.isEmpty())
             continue;
         const std::optional<FileFacts> facts = readFacts(file.second, error);
         if (!facts)
-            return QByteArray();
+            return std::nullopt;
         summary.insert(QLatin1String(file.first), fileObject(file.second, *facts));
     }
-    return JsonDocumentText(QStringLiteral("convert"), summary);
+    return summary;
 }

@@ -5,6 +5,8 @@
 #include "conversion.h"
 #include "conversionfields.h"
 #include "conversionsummary.h"
+#include "exitstatus.h"
+#include "jsondocument.h"
 #include "messagetext.h"
 #include "profilechoice.h"
 #include "profilesettings.h"
@@ -22,8 +24,6 @@
 #include <QFileInfo>
 
 namespace {
-const char SourceDateEpochVariable[] = "SOURCE_DATE_EPOCH";
-
 QString TimeHelp()
 {
     return QStringLiteral("Wall-clock reading to stamp instead of the local clock, %1 to %2, "
@@ -78,10 +78,10 @@ int PrintSummary(const ConversionRequest &request, const ConversionResult &resul
 {
     QString error;
     ConversionRequest written = request;
-    written.startAddress = result.startAddress;
-    QByteArray summary = ConversionSummaryJson(written, &error);
-    if (!summary.isEmpty())
-        summary = WithSourceFacts(summary, result.source);
+    written.startAddress = result.facts.startAddress;
+    QByteArray summary;
+    if (const std::optional<QJsonObject> facts = ConversionSummary(written, &error))
+        summary = JsonDocumentText(QStringLiteral("convert"), WithSourceFacts(*facts, result.facts.source));
     if (!summary.isEmpty() && WriteStandardOutput(summary, &error))
         return ExitSuccess;
     if (!summary.isEmpty() && StandardOutputClosedByReader())
@@ -149,32 +149,35 @@ QString ConvertCommand::help() const
 
 int ConvertCommand::run(const QStringList &arguments)
 {
-    if (const std::optional<int> status = ParseOptionsOnly(m_parser, m_help, arguments))
-        return *status;
+    if (const Failure failure = ParseOptionsOnly(m_parser, m_help, arguments))
+        return ReportFailure(failure, m_help.command);
+    if (HelpAsked(m_parser))
+        return PrintStandardOutput(help());
 
     ConversionRequest request;
-    FieldTexts fields;
+    RequestFields fields;
     QString timeWarning;
-    if (const std::optional<int> status = readPathOptions())
-        return *status;
-    if (const std::optional<int> status = readProfile(request, fields))
-        return *status;
-    if (const std::optional<int> status = readSourceOptions(request, fields))
-        return *status;
-    if (const std::optional<int> status = readOptions(request, fields))
-        return *status;
-    if (const std::optional<int> status = refuseUnusedSourceOptions(request))
-        return *status;
-    if (const std::optional<int> status = readFields(request, fields))
-        return *status;
-    if (const std::optional<int> status = readStampTime(request, timeWarning))
-        return *status;
+    Failure failure = readPathOptions();
+    if (!failure)
+        failure = readProfile(fields);
+    if (!failure)
+        failure = readSourceOptions(request, fields);
+    if (!failure)
+        failure = readOptions(request, fields);
+    if (!failure)
+        failure = refuseUnusedSourceOptions(request, fields);
+    if (!failure)
+        failure = ReadRequestFields(fields, &request);
+    if (!failure)
+        failure = readStampTime(request, timeWarning);
+    if (failure)
+        return ReportFailure(failure, m_help.command);
     return convert(request, timeWarning);
 }
 
 // What the path options name, before anything is read: the standard streams
 // only where they can be used whole.
-std::optional<int> ConvertCommand::readPathOptions() const
+Failure ConvertCommand::readPathOptions() const
 {
     const char recordsWhy[] = "a record file is written to a file whole, or streamed to the standard output as - "
                               "or /dev/stdout";
@@ -193,8 +196,9 @@ std::optional<int> ConvertCommand::readPathOptions() const
         {m_srecord, recordsWhy, true},
         {m_hex, recordsWhy, true},
     };
-    if (const std::optional<int> status = RefuseEmptyPaths(m_parser, {&m_settings}, m_help.command))
-        return status;
+    if (const Failure failure = RefuseEmptyPaths(m_parser, {&m_settings}))
+        return failure;
+    const auto usage = [](const QString &message) { return Failure(FailureKind::Usage, message); };
     int toStandardOutput = 0;
     for (const auto &path : paths) {
         if (!m_parser.isSet(path.option))
@@ -202,7 +206,7 @@ std::optional<int> ConvertCommand::readPathOptions() const
         const QString value = m_parser.value(path.option);
         const QString name = OptionText(path.option.names().constFirst());
         if (value.isEmpty())
-            return UsageError(QStringLiteral("%1 needs a file name (it is empty)").arg(name), m_help.command);
+            return usage(QStringLiteral("%1 needs a file name (it is empty)").arg(name));
         const bool standardOutput = StandardOutputRecords::isStandardOutput(value);
         if (standardOutput && path.streamed) {
             ++toStandardOutput;
@@ -214,59 +218,52 @@ std::optional<int> ConvertCommand::readPathOptions() const
             ? (standardOutput ? OutputStreamNamed(value) : QString())
             : OutputStreamNamed(value);
         if (!stream.isEmpty())
-            return RefuseStreamPath(name, value, stream, QLatin1String(path.why), m_help.command);
+            return RefuseStreamPath(name, value, stream, QLatin1String(path.why));
     }
     if (toStandardOutput > 1)
-        return UsageError(QStringLiteral("only one of --s19 and --hex may go to the standard output"), m_help.command);
+        return usage(QStringLiteral("only one of --s19 and --hex may go to the standard output"));
     if (toStandardOutput == 1 && m_parser.isSet(m_json))
-        return UsageError(QStringLiteral("--json cannot share the standard output with the record text"),
-                          m_help.command);
-    return std::nullopt;
+        return usage(QStringLiteral("--json cannot share the standard output with the record text"));
+    return Failure();
 }
 
-std::optional<int> ConvertCommand::readProfile(ConversionRequest &request, FieldTexts &fields) const
+Failure ConvertCommand::readProfile(RequestFields &fields) const
 {
     if (!m_parser.isSet(m_profile)) {
         if (m_parser.isSet(m_settings))
-            return UsageError(QStringLiteral("--settings is read only with --profile"), m_help.command);
-        return std::nullopt;
+            return Failure(FailureKind::Usage, QStringLiteral("--settings is read only with --profile"));
+        return Failure();
     }
     const QString settingsFile = m_parser.value(m_settings);
     const ProfileSettings settings(settingsFile);
-    if (const std::optional<int> status = RefuseUnreadableSettings(settings, settingsFile))
-        return status;
+    if (const Failure failure = RefuseUnreadableSettings(settings))
+        return failure;
     WarnOfSystemValues(settings, settingsFile);
-    const ProfileChoice choice = ChooseProfile(settings, settingsFile, m_parser.value(m_profile));
-    if (choice.index < 0)
-        return UsageError(choice.error, m_help.command);
-    WarnOfValueTraps(settings, settingsFile, choice.index);
-    if (const std::optional<int> status = refuseMissingKeys(settings, settingsFile, choice.index))
-        return status;
-    const ProfilePaths paths = settings.paths(choice.index);
-    request.sourcePath = paths.sourcePath;
-    request.imagePath = paths.imagePath;
-    request.srecordPath = paths.srecordPath;
-    request.settingsPath = QFileInfo(settingsFile).absoluteFilePath();
-    fields.address = SettingsFieldText(settingsFile, QStringLiteral("Addr"), settings.startAddress());
-    fields.version = SettingsFieldText(settingsFile, QStringLiteral("Ver"), settings.version());
-    fields.fill = settings.fill();
-    return std::nullopt;
+    int index = -1;
+    if (const Failure failure = ChooseProfile(settings, settingsFile, m_parser.value(m_profile), &index))
+        return failure;
+    WarnOfValueTraps(settings, settingsFile, index);
+    if (const Failure failure = refuseMissingKeys(settings, settingsFile, index))
+        return failure;
+    fields = ProfileFields(settings, settingsFile, index);
+    return Failure();
 }
 
-std::optional<int> ConvertCommand::readSourceOptions(ConversionRequest &request, const FieldTexts &fields) const
+Failure ConvertCommand::readSourceOptions(ConversionRequest &request, RequestFields &fields) const
 {
     SourceOptions &source = request.source;
-    if (const std::optional<int> status =
-            m_sourceOptions.read(m_parser, m_help.command, fields.fill, source.format, source.layout))
-        return status;
+    if (const Failure failure = m_sourceOptions.read(m_parser, source.format, source.layout))
+        return failure;
+    fields.fill = m_sourceOptions.fill(m_parser, fields.fill);
+    if (const Failure failure = ReadFill(fields.fill, source.layout))
+        return failure;
     source.relocate = m_parser.isSet(m_relocate);
-    return std::nullopt;
+    return Failure();
 }
 
 // A key the profile lacks reads as an empty path: refused by name, unless an
 // option gives the path instead.
-std::optional<int> ConvertCommand::refuseMissingKeys(const ProfileSettings &settings, const QString &settingsFile,
-                                                     int index) const
+Failure ConvertCommand::refuseMissingKeys(const ProfileSettings &settings, const QString &settingsFile, int index) const
 {
     const struct
     {
@@ -283,7 +280,7 @@ std::optional<int> ConvertCommand::refuseMissingKeys(const ProfileSettings &sett
         }
     }
     if (needed.isEmpty())
-        return std::nullopt;
+        return Failure();
     const QString profile = QStringLiteral("profile %1 of settings file %2").arg(index).arg(Quoted(settingsFile));
     const QString section = QStringLiteral("[Dev%1]").arg(index);
     const QString options = givenOptions.size() == 1
@@ -291,21 +288,20 @@ std::optional<int> ConvertCommand::refuseMissingKeys(const ProfileSettings &sett
         : QStringList(givenOptions.mid(0, givenOptions.size() - 1)).join(QStringLiteral(", ")) + QStringLiteral(" and ")
             + givenOptions.constLast();
     if (!settings.hasProfileSection(index))
-        PrintError(QStringLiteral("%1 has no section %2 (give %3, or write the section)").arg(profile, section, options));
-    else
-        PrintError(QStringLiteral("%1 has no %2 in %3 (give %4, or write the key)")
-                       .arg(profile, needed.join(QStringLiteral(", ")), section, options));
-    return ExitFailure;
+        return Failure(FailureKind::SettingsInvalid,
+                       QStringLiteral("%1 has no section %2 (give %3, or write the section)").arg(profile, section, options));
+    return Failure(FailureKind::SettingsInvalid, QStringLiteral("%1 has no %2 in %3 (give %4, or write the key)")
+                                                     .arg(profile, needed.join(QStringLiteral(", ")), section, options));
 }
 
-std::optional<int> ConvertCommand::readOptions(ConversionRequest &request, FieldTexts &fields) const
+Failure ConvertCommand::readOptions(ConversionRequest &request, RequestFields &fields) const
 {
     struct Override
     {
         const QCommandLineOption &option;
         QString &path;
     };
-    const Override paths[] = {{m_source, request.sourcePath}, {m_image, request.imagePath}};
+    const Override paths[] = {{m_source, fields.sourcePath}, {m_image, fields.imagePath}};
     for (const Override &entry : paths) {
         if (m_parser.isSet(entry.option))
             entry.path = m_parser.value(entry.option);
@@ -322,61 +318,49 @@ std::optional<int> ConvertCommand::readOptions(ConversionRequest &request, Field
                    && SourceMayGiveAddress(m_parser.value(m_source), request.source.format)) {
             // Taken from the source's first data address.
             request.source.startAddressFromSource = true;
-            entry.second = {QStringLiteral("0"), name, true};
+            entry.second = {QStringLiteral("0"), name, name};
         } else if (!m_parser.isSet(m_profile))
             return missingOption(entry.first);
     }
     if (m_parser.isSet(m_srecord))
-        request.srecordPath = m_parser.value(m_srecord);
+        fields.srecordPath = m_parser.value(m_srecord);
     if (m_parser.isSet(m_hex))
-        request.hexPath = m_parser.value(m_hex);
+        fields.hexPath = m_parser.value(m_hex);
     if (!m_parser.isSet(m_profile) && !m_parser.isSet(m_srecord) && !m_parser.isSet(m_hex))
-        return UsageError(QStringLiteral("--s19 or --hex is missing (or give --profile)"), m_help.command);
-
-    const QString byteOrder = m_parser.value(m_byteOrder);
-    const std::optional<int> littleEndian = ParseByteOrder(byteOrder);
-    if (!littleEndian)
-        return UsageError(QStringLiteral("--byte-order \"%1\" is neither little nor big").arg(byteOrder),
-                          m_help.command);
-    request.littleEndian = *littleEndian;
-    return std::nullopt;
+        return Failure(FailureKind::Usage, QStringLiteral("--s19 or --hex is missing (or give --profile)"));
+    return ReadByteOrder(QStringLiteral("--byte-order"), m_parser.value(m_byteOrder), &fields.littleEndian);
 }
 
 // An option for an addressed source, typed beside a raw one, is refused
 // rather than dropped; [Sys] Fill of the settings is not typed, and stays.
-std::optional<int> ConvertCommand::refuseUnusedSourceOptions(const ConversionRequest &request) const
+Failure ConvertCommand::refuseUnusedSourceOptions(const ConversionRequest &request,
+                                                  const RequestFields &fields) const
 {
     const QStringList given = m_sourceOptions.addressedOnlyGiven(m_parser, &m_relocate);
     if (given.isEmpty())
-        return std::nullopt;
-    const std::optional<SourceFormat> format = ChosenSourceFormat(request.sourcePath, request.source.format);
+        return Failure();
+    const std::optional<SourceFormat> format = ChosenSourceFormat(fields.sourcePath, request.source.format);
     if (format != SourceFormat::Binary)
-        return std::nullopt;
-    return RefuseForRawSource(given, QStringLiteral("source image ") + Quoted(request.sourcePath), m_help.command);
+        return Failure();
+    return RefuseForRawSource(given, QStringLiteral("source image ") + Quoted(fields.sourcePath));
 }
 
-int ConvertCommand::missingOption(const QCommandLineOption &option) const
+Failure ConvertCommand::missingOption(const QCommandLineOption &option) const
 {
-    return UsageError(QStringLiteral("%1 is missing (or give --profile)").arg(OptionText(option.names().constFirst())),
-                      m_help.command);
+    return Failure(FailureKind::Usage,
+                   QStringLiteral("%1 is missing (or give --profile)").arg(OptionText(option.names().constFirst())));
 }
 
-std::optional<int> ConvertCommand::readFields(ConversionRequest &request, const FieldTexts &fields) const
-{
-    return ReadFieldTexts(fields.version, fields.address, request, m_help.command);
-}
-
-std::optional<int> ConvertCommand::readStampTime(ConversionRequest &request, QString &warning) const
+Failure ConvertCommand::readStampTime(ConversionRequest &request, QString &warning) const
 {
     const std::optional<QString> timeText =
         m_parser.isSet(m_time) ? std::optional<QString>(m_parser.value(m_time)) : std::nullopt;
-    const StampTimeChoice stampTime =
-        ChooseStampTime(timeText, qgetenv(SourceDateEpochVariable), QDateTime::currentDateTime());
-    if (!stampTime.error.isEmpty())
-        return UsageError(stampTime.error, m_help.command);
+    StampTimeChoice stampTime;
+    if (const Failure failure = ChooseStampTime(timeText, SourceDateEpoch(), QDateTime::currentDateTime(), &stampTime))
+        return failure;
     request.wallClock = stampTime.time;
     warning = stampTime.warning;
-    return std::nullopt;
+    return Failure();
 }
 
 // The record file option that names the standard output, if any.
@@ -396,12 +380,12 @@ int ConvertCommand::convert(ConversionRequest &request, const QString &timeWarni
     const bool hex = toStandardOutput == &m_hex;
     if (toStandardOutput) {
         QString error;
-        QString &path = hex ? request.hexPath : request.srecordPath;
-        path = standardOutput.temporaryPath(&error);
+        const QString path = standardOutput.temporaryPath(&error);
         if (path.isEmpty()) {
             PrintError(error);
             return ExitFailure;
         }
+        request.setOutput(hex ? OutputKind::IntelHex : OutputKind::SRecords, path);
     }
     if (!timeWarning.isEmpty())
         PrintWarning(timeWarning);
@@ -410,11 +394,10 @@ int ConvertCommand::convert(ConversionRequest &request, const QString &timeWarni
     request.progress = &progress;
     const ConversionResult result = RunConversion(request);
     if (!result.succeeded()) {
-        PrintError(result.detail);
-        return ExitFailure;
+        return ReportFailure(result.failure);
     }
     if (toStandardOutput)
-        return standardOutput.copyToStandardOutput(request.imagePath,
+        return standardOutput.copyToStandardOutput(request.outputPath(OutputKind::Image),
                                                    hex ? QStringLiteral("Intel HEX") : QStringLiteral("S-record"));
     return m_parser.isSet(m_json) ? PrintSummary(request, result) : ExitSuccess;
 }

@@ -1,10 +1,12 @@
 #ifndef VANDREL_CLI_CONVERTCOMMAND_H
 #define VANDREL_CLI_CONVERTCOMMAND_H
 
+#include "command.h"
 #include "commandparser.h"
 #include "conversion.h"
-#include "fieldtexts.h"
+#include "failure.h"
 #include "profilesettings.h"
+#include "requestfields.h"
 #include "sourceoptions.h"
 
 #include <QCommandLineOption>
@@ -15,36 +17,27 @@
 
 // "convert": writes the stamped image and its S-record and/or Intel HEX file
 // through the same conversion function as the window.
-class ConvertCommand
+class ConvertCommand : public Command
 {
 public:
     ConvertCommand();
 
-    QString help() const;
-    int run(const QStringList &arguments);
+    QString help() const override;
+    int run(const QStringList &arguments) override;
 
 private:
-    // The start address and the version as given, read once all are known.
-    struct FieldTexts
-    {
-        FieldText address;
-        FieldText version;
-        QString fill; // from the settings file; empty without one
-    };
-
-    // The steps of a run; each returns the exit status when the run ends there.
-    std::optional<int> readPathOptions() const;
-    std::optional<int> readProfile(ConversionRequest &request, FieldTexts &fields) const;
-    std::optional<int> refuseMissingKeys(const ProfileSettings &settings, const QString &settingsFile,
-                                         int index) const;
-    std::optional<int> readSourceOptions(ConversionRequest &request, const FieldTexts &fields) const;
-    std::optional<int> readOptions(ConversionRequest &request, FieldTexts &fields) const;
-    std::optional<int> refuseUnusedSourceOptions(const ConversionRequest &request) const;
-    std::optional<int> readFields(ConversionRequest &request, const FieldTexts &fields) const;
-    std::optional<int> readStampTime(ConversionRequest &request, QString &warning) const;
+    // The steps of a run, each on the fields as given (see RequestFields):
+    // none when the run goes on.
+    Failure readPathOptions() const;
+    Failure readProfile(RequestFields &fields) const;
+    Failure refuseMissingKeys(const ProfileSettings &settings, const QString &settingsFile, int index) const;
+    Failure readSourceOptions(ConversionRequest &request, RequestFields &fields) const;
+    Failure readOptions(ConversionRequest &request, RequestFields &fields) const;
+    Failure refuseUnusedSourceOptions(const ConversionRequest &request, const RequestFields &fields) const;
+    Failure readStampTime(ConversionRequest &request, QString &warning) const;
     int convert(ConversionRequest &request, const QString &timeWarning) const;
 
-    int missingOption(const QCommandLineOption &option) const;
+    Failure missingOption(const QCommandLineOption &option) const;
     const QCommandLineOption *standardOutputOption() const;
 
     QCommandLineParser m_parser;

@@ -2,11 +2,13 @@
 
 #include "clioutput.h"
 #include "conversionfields.h"
+#include "exitstatus.h"
 #include "inspectionreport.h"
 #include "intelhexinspection.h"
 #include "jsondocument.h"
 #include "messagetext.h"
 #include "regularfile.h"
+#include "requestfields.h"
 #include "srecordinspection.h"
 #include "standardinput.h"
 
@@ -18,20 +20,25 @@ namespace {
 // Opens an untrusted file for reading. Only a regular file is opened: the
 // checks read to the end, which a device (/dev/zero) never reaches, and a
 // FIFO is opened without waiting for a writer, then refused.
-std::optional<QString> openForInspection(QFile &file, const QString &path, const QString &what)
+Failure openForInspection(QFile &file, const QString &path, const QString &what)
 {
-    const QString error = OpenRegularFile(file, path);
-    if (error.isEmpty())
-        return std::nullopt;
-    if (error == NotRegularFileText())
-        return QStringLiteral("%1 %2 is %3").arg(what, Quoted(path), error);
-    return QStringLiteral("cannot open %1 %2: %3").arg(what, Quoted(path), error);
+    const Failure opened = OpenRegularFile(file, path);
+    if (!opened)
+        return Failure();
+    if (opened.kind() == FailureKind::NotRegularFile)
+        return Failure(FailureKind::NotRegularFile, QStringLiteral("%1 %2 is %3").arg(what, Quoted(path), opened.cause()))
+            .atPath(path);
+    return opened.as(FailureKind::FileUnreadable, QStringLiteral("cannot open %1 %2").arg(what, Quoted(path)));
 }
 
-int Unreadable(const QString &paths, const QString &error)
+Failure Unreadable(const QString &paths, const QString &error)
 {
-    PrintError(QStringLiteral("cannot read %1: %2").arg(paths, error));
-    return ExitFailure;
+    return Failure(FailureKind::FileUnreadable, QStringLiteral("cannot read %1").arg(paths), error);
+}
+
+Failure Usage(const QString &message)
+{
+    return Failure(FailureKind::Usage, message);
 }
 } // namespace
 
@@ -104,94 +111,92 @@ QString InspectCommand::help() const
 
 int InspectCommand::run(const QStringList &arguments)
 {
-    if (const std::optional<int> status = ParseCommand(m_parser, m_help, arguments))
-        return *status;
+    if (const Failure failure = ParseCommand(m_parser, m_help, arguments))
+        return ReportFailure(failure, m_help.command);
+    if (HelpAsked(m_parser))
+        return PrintStandardOutput(help());
     Choices choices;
-    if (const std::optional<int> status = readChoices(choices))
-        return *status;
-
     InspectionReport report;
-    report.imagePath = choices.imagePath;
-    report.srecordPath = m_parser.value(m_srecord);
-    report.intelHexPath = m_parser.value(m_intelHex);
-    report.sourcePath = m_parser.value(m_source);
     Files files;
-    if (const std::optional<int> status = openFiles(report, files))
-        return *status;
-    if (const std::optional<int> status = inspect(choices, files, report))
-        return *status;
+    Failure failure = readChoices(choices);
+    if (!failure) {
+        report.imagePath = choices.imagePath;
+        report.srecordPath = m_parser.value(m_srecord);
+        report.intelHexPath = m_parser.value(m_intelHex);
+        report.sourcePath = m_parser.value(m_source);
+        failure = openFiles(report, files);
+    }
+    if (!failure)
+        failure = inspect(choices, files, report);
+    if (failure)
+        return ReportFailure(failure, m_help.command);
     return printReport(report);
 }
 
-std::optional<int> InspectCommand::readChoices(Choices &choices) const
+Failure InspectCommand::readChoices(Choices &choices) const
 {
     const QStringList positional = m_parser.positionalArguments();
     if (positional.size() != 1)
-        return UsageError(positional.isEmpty() ? QStringLiteral("no image given")
-                                               : QStringLiteral("one image at a time, not %1").arg(positional.size()),
-                          m_help.command);
+        return Usage(positional.isEmpty() ? QStringLiteral("no image given")
+                                          : QStringLiteral("one image at a time, not %1").arg(positional.size()));
     choices.imagePath = positional.constFirst();
     if (choices.imagePath.isEmpty())
-        return UsageError(QStringLiteral("the image needs a file name (it is empty)"), m_help.command);
-    if (const std::optional<int> status = RefuseEmptyPaths(m_parser, {&m_srecord, &m_intelHex, &m_source}, m_help.command))
-        return status;
-    if (const std::optional<int> status = readStandardInputChoices(choices))
-        return status;
+        return Usage(QStringLiteral("the image needs a file name (it is empty)"));
+    if (const Failure failure = RefuseEmptyPaths(m_parser, {&m_srecord, &m_intelHex, &m_source}))
+        return failure;
+    if (const Failure failure = readStandardInputChoices(choices))
+        return failure;
     const bool recordFiles = m_parser.isSet(m_srecord) || m_parser.isSet(m_intelHex);
     for (const QCommandLineOption *option : {&m_address, &m_strict}) {
         if (m_parser.isSet(*option) && !recordFiles)
-            return UsageError(QStringLiteral("--%1 needs --s19 or --hex").arg(option->names().constFirst()),
-                              m_help.command);
+            return Usage(QStringLiteral("--%1 needs --s19 or --hex").arg(option->names().constFirst()));
     }
     if (m_parser.isSet(m_address)) {
         const QString text = m_parser.value(m_address);
         choices.address = ParseStartAddress(text);
         if (!choices.address)
-            return UsageError(StartAddressRefusal(QStringLiteral("--address ") + Quoted(text)),
-                              m_help.command);
+            return Failure(FailureKind::AddressInvalid, StartAddressRefusal(QStringLiteral("--address ") + Quoted(text)))
+                .ofOption(QStringLiteral("--address"));
     }
     choices.strict = m_parser.isSet(m_strict);
     for (const QCommandLineOption &option : m_sourceOptions.options()) {
         if (m_parser.isSet(option) && !m_parser.isSet(m_source))
-            return UsageError(QStringLiteral("--%1 needs --source").arg(option.names().constFirst()), m_help.command);
+            return Usage(QStringLiteral("--%1 needs --source").arg(option.names().constFirst()));
     }
-    if (const std::optional<int> status =
-            m_sourceOptions.read(m_parser, m_help.command, QString(), choices.sourceFormat, choices.sourceLayout))
-        return status;
+    if (const Failure failure = m_sourceOptions.read(m_parser, choices.sourceFormat, choices.sourceLayout))
+        return failure;
+    if (const Failure failure = ReadFill(m_sourceOptions.fill(m_parser, std::nullopt), choices.sourceLayout))
+        return failure;
     // What an addressed source takes would be dropped beside a raw one.
     const QString source = m_parser.value(m_source);
     if (m_parser.isSet(m_source) && ChosenSourceFormat(source, choices.sourceFormat) == SourceFormat::Binary)
-        return RefuseForRawSource(m_sourceOptions.addressedOnlyGiven(m_parser), QStringLiteral("source ") + Quoted(source),
-                                  m_help.command);
-    return std::nullopt;
+        return RefuseForRawSource(m_sourceOptions.addressedOnlyGiven(m_parser), QStringLiteral("source ") + Quoted(source));
+    return Failure();
 }
 
 // Only a record file, read once from the start, can come from the standard
 // input: the image is read at any offset, and the source beside it.
-std::optional<int> InspectCommand::readStandardInputChoices(const Choices &choices) const
+Failure InspectCommand::readStandardInputChoices(const Choices &choices) const
 {
     if (IsStandardInput(choices.imagePath))
-        return UsageError(QStringLiteral("the image %1 is read at any offset, so only from a file; give its path "
-                                         "(./- for a file named -)")
-                              .arg(Quoted(choices.imagePath)),
-                          m_help.command);
+        return Usage(QStringLiteral("the image %1 is read at any offset, so only from a file; give its path "
+                                    "(./- for a file named -)")
+                         .arg(Quoted(choices.imagePath)));
     if (m_parser.isSet(m_source) && IsStandardInput(m_parser.value(m_source)))
-        return UsageError(QStringLiteral("--source %1: the source is read from a file only; give its path")
-                              .arg(Quoted(m_parser.value(m_source))),
-                          m_help.command);
+        return Usage(QStringLiteral("--source %1: the source is read from a file only; give its path")
+                         .arg(Quoted(m_parser.value(m_source))));
     const bool srecords = m_parser.isSet(m_srecord) && IsStandardInput(m_parser.value(m_srecord));
     const bool intelHex = m_parser.isSet(m_intelHex) && IsStandardInput(m_parser.value(m_intelHex));
     if (srecords && intelHex)
-        return UsageError(QStringLiteral("only one of --s19 and --hex may read the standard input"), m_help.command);
+        return Usage(QStringLiteral("only one of --s19 and --hex may read the standard input"));
     if ((srecords || intelHex) && !m_parser.isSet(m_address))
-        return UsageError(QStringLiteral("%1 - reads the standard input once, so it needs --address")
-                              .arg(srecords ? QStringLiteral("--s19") : QStringLiteral("--hex")),
-                          m_help.command);
-    return std::nullopt;
+        return Usage(QStringLiteral("%1 - reads the standard input once, so it needs --address")
+                         .arg(srecords ? QStringLiteral("--s19") : QStringLiteral("--hex")));
+    return Failure();
 }
 
 // Every file is opened before any is read, so a wrong path costs no reading.
-std::optional<int> InspectCommand::openFiles(const InspectionReport &report, Files &files) const
+Failure InspectCommand::openFiles(const InspectionReport &report, Files &files) const
 {
     const struct
     {
@@ -212,21 +217,18 @@ std::optional<int> InspectCommand::openFiles(const InspectionReport &report, Fil
             QIODevice *&device = entry.file == &files.srecords ? files.srecordDevice : files.intelHexDevice;
             device = &files.standardInput;
             const QString error = files.standardInput.openInput();
-            if (!error.isEmpty()) {
-                PrintError(QStringLiteral("cannot read the %1 from the standard input: %2").arg(entry.what, error));
-                return ExitFailure;
-            }
+            if (!error.isEmpty())
+                return Failure(FailureKind::FileUnreadable,
+                               QStringLiteral("cannot read the %1 from the standard input").arg(entry.what), error);
             continue;
         }
-        if (const std::optional<QString> error = openForInspection(*entry.file, entry.path, entry.what)) {
-            PrintError(*error);
-            return ExitFailure;
-        }
+        if (const Failure failure = openForInspection(*entry.file, entry.path, entry.what))
+            return failure;
     }
-    return std::nullopt;
+    return Failure();
 }
 
-std::optional<int> InspectCommand::inspect(const Choices &choices, Files &files, InspectionReport &report) const
+Failure InspectCommand::inspect(const Choices &choices, Files &files, InspectionReport &report) const
 {
     const QString imageName = Quoted(report.imagePath);
     const auto eitherName = [&imageName](const QString &path) {
@@ -253,7 +255,7 @@ std::optional<int> InspectCommand::inspect(const Choices &choices, Files &files,
         if (!report.source->readError.isEmpty())
             return Unreadable(eitherName(report.sourcePath), report.source->readError);
     }
-    return std::nullopt;
+    return Failure();
 }
 
 int InspectCommand::printReport(const InspectionReport &report) const

@@ -1,7 +1,9 @@
 #ifndef VANDREL_CLI_INSPECTCOMMAND_H
 #define VANDREL_CLI_INSPECTCOMMAND_H
 
+#include "command.h"
 #include "commandparser.h"
+#include "failure.h"
 #include "inspectionreport.h"
 
 #include "sourceoptions.h"
@@ -16,13 +18,13 @@
 
 // "inspect": reads a stamped image, and optionally its S-record file, its
 // Intel HEX file and its raw source, and gives a verdict per check.
-class InspectCommand
+class InspectCommand : public Command
 {
 public:
     InspectCommand();
 
-    QString help() const;
-    int run(const QStringList &arguments);
+    QString help() const override;
+    int run(const QStringList &arguments) override;
 
 private:
     // What the command line asks for beyond the files.
@@ -37,10 +39,10 @@ private:
     struct Files;
 
     // Each step returns the exit status when the command ends there.
-    std::optional<int> readChoices(Choices &choices) const;
-    std::optional<int> readStandardInputChoices(const Choices &choices) const;
-    std::optional<int> openFiles(const InspectionReport &report, Files &files) const;
-    std::optional<int> inspect(const Choices &choices, Files &files, InspectionReport &report) const;
+    Failure readChoices(Choices &choices) const;
+    Failure readStandardInputChoices(const Choices &choices) const;
+    Failure openFiles(const InspectionReport &report, Files &files) const;
+    Failure inspect(const Choices &choices, Files &files, InspectionReport &report) const;
     int printReport(const InspectionReport &report) const;
 
     QCommandLineParser m_parser;

@@ -1,19 +1,15 @@
 #include "jsondocument.h"
 
 #include "messagetext.h"
-
-#include <QJsonDocument>
+#include "orderedjson.h"
 
 QByteArray JsonDocumentText(const QString &command, const QJsonObject &object)
 {
-    const QByteArray format = "    \"format\": \""
-        + QStringLiteral("vandrel-%1/%2").arg(command).arg(JsonFormatVersion).toUtf8() + '"';
-    if (object.isEmpty())
-        return "{\n" + format + "\n}\n";
-    // Qt writes an object as "{\n", its members indented by four spaces, "}\n".
-    QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    text.insert(2, format + ",\n");
-    return text;
+    OrderedJson document = OrderedJson::object().add(
+        QStringLiteral("format"), OrderedJson::string(QStringLiteral("vandrel-%1/%2").arg(command).arg(JsonFormatVersion)));
+    for (auto member = object.constBegin(); member != object.constEnd(); ++member)
+        document.add(member.key(), OrderedJson::fromQt(member.value()));
+    return document.toJson(QtJsonStyle);
 }
 
 QString JsonAddress(quint32 address)

@@ -11,8 +11,9 @@
 // meaning or goes away; new keys keep it.
 constexpr int JsonFormatVersion = 1;
 
-// The object as indented UTF-8 text, "format" first (QJsonObject itself
-// orders its keys by name), ending in a line feed.
+// The object as indented UTF-8 text (see OrderedJson), "format" first, then
+// the object's keys in the order QJsonObject keeps them (by name), ending in
+// a line feed.
 QByteArray JsonDocumentText(const QString &command, const QJsonObject &object);
 
 // How each kind of number appears as a JSON string: "0x" and upper-case

@@ -1,6 +1,7 @@
 #include "keygencommand.h"
 
 #include "clioutput.h"
+#include "exitstatus.h"
 #include "messagetext.h"
 #include "newfile.h"
 #include "outputfile.h"
@@ -45,8 +46,10 @@ QString KeygenCommand::help() const
 
 int KeygenCommand::run(const QStringList &arguments)
 {
-    if (const std::optional<int> status = ParseOptionsOnly(m_parser, m_help, arguments))
-        return *status;
+    if (const Failure failure = ParseOptionsOnly(m_parser, m_help, arguments))
+        return ReportFailure(failure, m_help.command);
+    if (HelpAsked(m_parser))
+        return PrintStandardOutput(help());
     const QString secretPath = m_parser.value(m_secret);
     const QString publicPath = m_parser.value(m_public);
     if (secretPath.isEmpty() || publicPath.isEmpty())
@@ -55,9 +58,10 @@ int KeygenCommand::run(const QStringList &arguments)
                                        std::pair(QStringLiteral("--public"), publicPath)}) {
         const QString stream = OutputStreamNamed(path);
         if (!stream.isEmpty())
-            return RefuseStreamPath(option, path, stream,
-                                    QStringLiteral("a key is made as a new file, never written to a stream"),
-                                    m_help.command);
+            return ReportFailure(RefuseStreamPath(option, path, stream,
+                                                  QStringLiteral("a key is made as a new file, never written to a "
+                                                                 "stream")),
+                                 m_help.command);
     }
     // Any spelling: links, "./", another name of the folder.
     if (OutputFile::namesSameFile(secretPath, publicPath)
@@ -75,17 +79,12 @@ int KeygenCommand::run(const QStringList &arguments)
         PrintError(QStringLiteral("the cryptography library did not start"));
         return ExitFailure;
     }
-    QString problem = CreateNewFile(secretPath, secretFile, true);
-    if (!problem.isEmpty()) {
-        PrintError(QStringLiteral("cannot make secret key %1: %2").arg(Quoted(secretPath), problem));
-        return ExitFailure;
-    }
-    problem = CreateNewFile(publicPath, publicFile, false);
-    if (!problem.isEmpty()) {
+    if (const Failure made = CreateNewFile(QStringLiteral("secret key"), secretPath, secretFile, true))
+        return ReportFailure(made);
+    if (const Failure made = CreateNewFile(QStringLiteral("public key"), publicPath, publicFile, false)) {
         // Half a pair is of no use, and the secret half must not lie about.
         QFile::remove(secretPath);
-        PrintError(QStringLiteral("cannot make public key %1: %2").arg(Quoted(publicPath), problem));
-        return ExitFailure;
+        return ReportFailure(made);
     }
     return ExitSuccess;
 }

@@ -1,6 +1,7 @@
 #ifndef VANDREL_CLI_KEYGENCOMMAND_H
 #define VANDREL_CLI_KEYGENCOMMAND_H
 
+#include "command.h"
 #include "commandparser.h"
 
 #include <QCommandLineOption>
@@ -8,13 +9,13 @@
 #include <QStringList>
 
 // "keygen": a new key pair for signing releases, in signify's format.
-class KeygenCommand
+class KeygenCommand : public Command
 {
 public:
     KeygenCommand();
 
-    QString help() const;
-    int run(const QStringList &arguments);
+    QString help() const override;
+    int run(const QStringList &arguments) override;
 
 private:
     QCommandLineParser m_parser;

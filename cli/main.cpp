@@ -1,13 +1,9 @@
 #include "argumentencoding.h"
 #include "clioutput.h"
-#include "convertcommand.h"
-#include "inspectcommand.h"
-#include "keygencommand.h"
-#include "profilescommand.h"
-#include "releasecommand.h"
+#include "commandtable.h"
+#include "exitstatus.h"
+#include "openfilelimit.h"
 #include "standardstream.h"
-#include "vectorscommand.h"
-#include "verifycommand.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -25,78 +21,55 @@ void DropQtMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
 QString overview()
 {
     return QStringLiteral(
-        "Usage: vandrel-cli COMMAND [options]\n"
-        "       vandrel-cli --help | --version\n"
-        "\n"
-        "Stamps firmware images and writes their S-record files, as the Vandrel window does, and\n"
-        "checks images and S-record files.\n"
-        "\n"
-        "Commands:\n"
-        "  convert    write a stamped image and its S-record file\n"
-        "  profiles   list the device profiles of a settings file\n"
-        "  inspect    check a stamped image and, optionally, its S-record or Intel HEX file and source\n"
-        "  release    convert several profiles as one set, with a manifest and, optionally, its signature\n"
-        "  verify     check a release against its manifest and signature\n"
-        "  keygen     make a key pair for signing releases\n"
-        "  vectors    write good and damaged images for a device's own check, with the verdict of each\n"
-        "\n"
-        "Options:\n"
-        "  -h, --help     Displays this help: every command and option.\n"
-        "  -v, --version  Displays the version of vandrel-cli.\n"
-        "\n"
-        "Exit status: 0 success, 1 the run failed or a check did not hold, 2 usage error;\n"
-        "141 when the reader of the standard output closed it early (a listing or report piped\n"
-        "into head), as for a program that SIGPIPE ends.\n"
-        "\n"
-        "Run 'vandrel-cli COMMAND --help' for one command.\n");
+               "Usage: vandrel-cli COMMAND [options]\n"
+               "       vandrel-cli --help | --version\n"
+               "\n"
+               "Stamps firmware images and writes their S-record files, as the Vandrel window does, and\n"
+               "checks images and S-record files.\n"
+               "\n"
+               "Commands:\n")
+        + CommandOverview()
+        + QStringLiteral(
+               "\n"
+               "Options:\n"
+               "  -h, --help     Displays this help: every command and option.\n"
+               "  -v, --version  Displays the version of vandrel-cli.\n"
+               "\n"
+               "Exit status: 0 success, 1 the run failed or a check did not hold, 2 usage error;\n"
+               "141 when the reader of the standard output closed it early (a listing or report piped\n"
+               "into head), as for a program that SIGPIPE ends.\n"
+               "\n"
+               "Run 'vandrel-cli COMMAND --help' for one command.\n");
+}
+
+// The overview, then every command's whole help.
+QString wholeHelp()
+{
+    QString text = overview();
+    for (const CommandEntry &entry : Commands)
+        text += QLatin1Char('\n') + entry.make()->help();
+    return text;
 }
 
 int runCommand(int argc, char *argv[])
 {
     // Before any command reads a path: a name replaced by a look-alike would
     // read or write another file.
-    if (const std::optional<QString> problem = UndecodableArgument(argc, argv))
-        return UsageError(*problem);
-
-    ConvertCommand convert;
-    ProfilesCommand profiles;
-    InspectCommand inspect;
-    ReleaseCommand release;
-    VerifyCommand verify;
-    KeygenCommand keygen;
-    VectorsCommand vectors;
+    if (const Failure undecodable = UndecodableArgument(argc, argv))
+        return ReportFailure(undecodable);
 
     const QStringList arguments = QCoreApplication::arguments();
     const QString command = arguments.value(1);
-    const QStringList rest = arguments.mid(2);
-
-    if (command == QLatin1String("convert"))
-        return convert.run(rest);
-    if (command == QLatin1String("profiles"))
-        return profiles.run(rest);
-    if (command == QLatin1String("inspect"))
-        return inspect.run(rest);
-    if (command == QLatin1String("release"))
-        return release.run(rest);
-    if (command == QLatin1String("verify"))
-        return verify.run(rest);
-    if (command == QLatin1String("keygen"))
-        return keygen.run(rest);
-    if (command == QLatin1String("vectors"))
-        return vectors.run(rest);
-
-    if (command == QLatin1String("-h") || command == QLatin1String("--help")) {
-        const QString separator(QStringLiteral("\n"));
-        return PrintStandardOutput(overview() + separator + convert.help() + separator + profiles.help() + separator
-                                   + inspect.help() + separator + release.help() + separator + verify.help()
-                                   + separator + keygen.help() + separator + vectors.help());
-    }
+    if (const CommandEntry *entry = CommandNamed(command))
+        return entry->make()->run(arguments.mid(2));
+    if (command == QLatin1String("-h") || command == QLatin1String("--help"))
+        return PrintStandardOutput(wholeHelp());
     if (command == QLatin1String("-v") || command == QLatin1String("--version"))
         return PrintStandardOutput(QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
                                                                  QCoreApplication::applicationVersion()));
     if (command.isEmpty())
-        return UsageError(QStringLiteral("no command given (convert, profiles, inspect, release, verify, keygen or vectors)"));
-    return UsageError(QStringLiteral("unknown command \"%1\" (convert, profiles, inspect, release, verify, keygen or vectors)").arg(command));
+        return UsageError(QStringLiteral("no command given (%1)").arg(CommandNamesText()));
+    return UsageError(QStringLiteral("unknown command \"%1\" (%2)").arg(command, CommandNamesText()));
 }
 } // namespace
 
@@ -107,6 +80,7 @@ int runCommand(int argc, char *argv[])
 int main(int argc, char *argv[])
 {
     HoldClosedStandardStreams();
+    AllowManyOpenFiles();
     qInstallMessageHandler(DropQtMessages);
 #ifdef SIGPIPE
     // A reader that closes its end early (vandrel-cli profiles | head) shows

@@ -1,6 +1,7 @@
 #include "profilescommand.h"
 
 #include "clioutput.h"
+#include "exitstatus.h"
 #include "conversionfields.h"
 #include "jsondocument.h"
 #include "messagetext.h"
@@ -82,29 +83,33 @@ QString ProfilesCommand::help() const
 
 int ProfilesCommand::run(const QStringList &arguments)
 {
-    if (const std::optional<int> status = ParseOptionsOnly(m_parser, m_help, arguments))
-        return *status;
-    if (const std::optional<int> status = RefuseEmptyPaths(m_parser, {&m_settings}, m_help.command))
-        return *status;
+    if (const Failure failure = ParseOptionsOnly(m_parser, m_help, arguments))
+        return ReportFailure(failure, m_help.command);
+    if (HelpAsked(m_parser))
+        return PrintStandardOutput(help());
+    if (const Failure failure = RefuseEmptyPaths(m_parser, {&m_settings}))
+        return ReportFailure(failure, m_help.command);
 
     const QCommandLineOption *pathOptions[] = {&m_sourcePath, &m_imagePath, &m_srecordPath};
     const QCommandLineOption *chosen = nullptr;
+    const auto usage = [this](const QString &message) {
+        return ReportFailure(Failure(FailureKind::Usage, message), m_help.command);
+    };
     for (const QCommandLineOption *option : pathOptions) {
         if (!m_parser.isSet(*option))
             continue;
         if (chosen)
-            return UsageError(QStringLiteral("give one of --source-path, --image-path and --s19-path"), m_help.command);
+            return usage(QStringLiteral("give one of --source-path, --image-path and --s19-path"));
         chosen = option;
     }
     if (chosen && m_parser.isSet(m_json))
-        return UsageError(QStringLiteral("--json lists every profile; it cannot be given with %1")
-                              .arg(OptionText(chosen->names().constFirst())),
-                          m_help.command);
+        return usage(QStringLiteral("--json lists every profile; it cannot be given with %1")
+                         .arg(OptionText(chosen->names().constFirst())));
 
     const QString settingsFile = m_parser.value(m_settings);
     const ProfileSettings settings(settingsFile);
-    if (const std::optional<int> status = RefuseUnreadableSettings(settings, settingsFile))
-        return *status;
+    if (const Failure failure = RefuseUnreadableSettings(settings))
+        return ReportFailure(failure, m_help.command);
     WarnOfSystemValues(settings, settingsFile);
     if (chosen)
         return printPath(settings, settingsFile, *chosen);
@@ -114,10 +119,10 @@ int ProfilesCommand::run(const QStringList &arguments)
 int ProfilesCommand::printPath(const ProfileSettings &settings, const QString &settingsFile,
                                const QCommandLineOption &chosen) const
 {
-    const ProfileChoice choice = ChooseProfile(settings, settingsFile, m_parser.value(chosen));
-    if (choice.index < 0)
-        return UsageError(choice.error, m_help.command);
-    const ProfilePaths paths = settings.paths(choice.index);
+    int index = -1;
+    if (const Failure failure = ChooseProfile(settings, settingsFile, m_parser.value(chosen), &index))
+        return ReportFailure(failure, m_help.command);
+    const ProfilePaths paths = settings.paths(index);
     const QString &path = &chosen == &m_sourcePath ? paths.sourcePath
         : &chosen == &m_imagePath                  ? paths.imagePath
                                                    : paths.srecordPath;

@@ -1,6 +1,7 @@
 #ifndef VANDREL_CLI_PROFILESCOMMAND_H
 #define VANDREL_CLI_PROFILESCOMMAND_H
 
+#include "command.h"
 #include "commandparser.h"
 #include "profilesettings.h"
 #include "settingswarnings.h"
@@ -11,13 +12,13 @@
 
 // "profiles": lists the device profiles of a settings file, or prints one
 // path of one profile for scripts.
-class ProfilesCommand
+class ProfilesCommand : public Command
 {
 public:
     ProfilesCommand();
 
-    QString help() const;
-    int run(const QStringList &arguments);
+    QString help() const override;
+    int run(const QStringList &arguments) override;
 
 private:
     // One path of one profile, for scripts; or every profile, for people.

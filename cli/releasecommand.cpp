@@ -2,8 +2,10 @@
 
 #include "calendar.h"
 #include "clioutput.h"
+#include "exitstatus.h"
 #include "conversionfields.h"
-#include "fieldtexts.h"
+#include "exitstatus.h"
+#include "fieldtext.h"
 #include "messagetext.h"
 #include "profilechoice.h"
 #include "profilesettings.h"
@@ -20,8 +22,6 @@
 #include <QFileInfo>
 
 namespace {
-const char SourceDateEpochVariable[] = "SOURCE_DATE_EPOCH";
-
 CommandHelp ReleaseHelp()
 {
     CommandHelp help;
@@ -105,174 +105,171 @@ QString ReleaseCommand::help() const
 
 int ReleaseCommand::run(const QStringList &arguments)
 {
-    if (const std::optional<int> status = ParseOptionsOnly(m_parser, m_help, arguments))
-        return *status;
-    if (!m_parser.isSet(m_manifest))
-        return UsageError(QStringLiteral("--manifest is missing"), m_help.command);
-    if (const std::optional<int> status = RefuseEmptyPaths(m_parser, {&m_manifest, &m_sign, &m_settings}, m_help.command))
-        return *status;
-    if (const std::optional<int> status = refuseStreamPaths())
-        return *status;
+    if (const Failure failure = ParseOptionsOnly(m_parser, m_help, arguments))
+        return ReportFailure(failure, m_help.command);
+    if (HelpAsked(m_parser))
+        return PrintStandardOutput(help());
 
     ReleaseRequest release;
     release.manifestPath = m_parser.value(m_manifest);
     release.settingsPath = m_parser.value(m_settings);
     release.toolName = QCoreApplication::applicationName();
     release.toolVersion = QCoreApplication::applicationVersion();
-    if (const std::optional<int> status = readProfiles(release))
-        return *status;
-    if (const std::optional<int> status = refuseUnusedSourceOptions(release))
-        return *status;
-    if (const std::optional<int> status = readSigningKey(release))
-        return *status;
-    const QString failure = RunRelease(release);
-    if (!failure.isEmpty()) {
-        PrintError(failure);
-        return ExitFailure;
-    }
-    return ExitSuccess;
+    Failure failure;
+    if (!m_parser.isSet(m_manifest))
+        failure = Failure(FailureKind::Usage, QStringLiteral("--manifest is missing"));
+    if (!failure)
+        failure = RefuseEmptyPaths(m_parser, {&m_manifest, &m_sign, &m_settings});
+    if (!failure)
+        failure = refuseStreamPaths();
+    if (!failure)
+        failure = readProfiles(release);
+    if (!failure)
+        failure = refuseUnusedSourceOptions(release);
+    if (!failure)
+        failure = readSigningKey(release);
+    if (!failure)
+        failure = RunRelease(release);
+    return ReportFailure(failure, m_help.command);
 }
 
 // The manifest and its signature are put in place whole, so never onto a
 // stream; a key is a file.
-std::optional<int> ReleaseCommand::refuseStreamPaths() const
+Failure ReleaseCommand::refuseStreamPaths() const
 {
     const QString manifest = m_parser.value(m_manifest);
     QString stream = OutputStreamNamed(manifest);
     if (!stream.isEmpty())
         return RefuseStreamPath(QStringLiteral("--manifest"), manifest, stream,
                                 QStringLiteral("the manifest is written to a file only: it is put in place whole "
-                                               "with the release, or the previous file stays"),
-                                m_help.command);
+                                               "with the release, or the previous file stays"));
     if (!m_parser.isSet(m_sign))
-        return std::nullopt;
+        return Failure();
     const QString signature = SignatureFileName(manifest);
     stream = StandardStreamOf(signature);
     if (!stream.isEmpty())
-        return UsageError(QStringLiteral("--sign: the signature %1 beside the manifest names %2; the signature is "
-                                         "written to a file only, put in place whole with the release")
-                              .arg(Quoted(signature), stream),
-                          m_help.command);
-    return std::nullopt;
+        return Failure(FailureKind::Usage,
+                       QStringLiteral("--sign: the signature %1 beside the manifest names %2; the signature is "
+                                      "written to a file only, put in place whole with the release")
+                           .arg(Quoted(signature), stream));
+    return Failure();
 }
 
-std::optional<int> ReleaseCommand::readProfiles(ReleaseRequest &release) const
+Failure ReleaseCommand::readProfiles(ReleaseRequest &release) const
 {
     const ProfileSettings settings(release.settingsPath);
-    if (const std::optional<int> status = RefuseUnreadableSettings(settings, release.settingsPath))
-        return status;
+    if (const Failure failure = RefuseUnreadableSettings(settings))
+        return failure;
     WarnOfSystemValues(settings, release.settingsPath);
     QVector<int> indexes;
-    if (const std::optional<int> status = chooseProfiles(settings, indexes))
-        return status;
+    if (const Failure failure = chooseProfiles(settings, indexes))
+        return failure;
     ConversionRequest common;
-    if (const std::optional<int> status = readRequestOptions(common, settings.fill()))
-        return status;
-    const QString &settingsFile = release.settingsPath;
-    const FieldText address = m_parser.isSet(m_address)
-        ? OptionFieldText(QStringLiteral("--address"), m_parser.value(m_address))
-        : SettingsFieldText(settingsFile, QStringLiteral("Addr"), settings.startAddress());
-    const FieldText version = m_parser.isSet(m_version)
-        ? OptionFieldText(QStringLiteral("--image-version"), m_parser.value(m_version))
-        : SettingsFieldText(settingsFile, QStringLiteral("Ver"), settings.version());
-    if (const std::optional<int> status = ReadFieldTexts(version, address, common, m_help.command))
-        return status;
+    RequestFields fields;
+    if (const Failure failure = readCommonFields(settings, common, fields))
+        return failure;
     for (const int index : std::as_const(indexes)) {
         WarnOfValueTraps(settings, release.settingsPath, index);
         const ProfilePaths paths = settings.paths(index);
+        fields.sourcePath = paths.sourcePath;
+        fields.imagePath = paths.imagePath;
+        fields.srecordPath = paths.srecordPath;
+        fields.hexPath = m_parser.isSet(m_hex) && !paths.srecordPath.isEmpty() ? hexPathBeside(paths.srecordPath)
+                                                                                 : QString();
         ConversionRequest request = common;
-        request.sourcePath = paths.sourcePath;
-        request.imagePath = paths.imagePath;
-        request.srecordPath = paths.srecordPath;
-        if (m_parser.isSet(m_hex) && !paths.srecordPath.isEmpty())
-            request.hexPath = hexPathBeside(paths.srecordPath);
+        if (const Failure failure = ReadRequestFields(fields, &request))
+            return failure;
         release.profiles.push_back({index, settings.deviceName(index), request});
     }
-    return std::nullopt;
+    return Failure();
 }
 
 // An option for addressed sources serves a release as long as one profile
 // has one; when every source is raw it would be dropped, so it is refused.
-std::optional<int> ReleaseCommand::refuseUnusedSourceOptions(const ReleaseRequest &release) const
+Failure ReleaseCommand::refuseUnusedSourceOptions(const ReleaseRequest &release) const
 {
     const QStringList given = m_sourceOptions.addressedOnlyGiven(m_parser, &m_relocate);
     if (given.isEmpty())
-        return std::nullopt;
+        return Failure();
     for (const ReleaseProfile &profile : release.profiles) {
         const ConversionRequest &request = profile.request;
         if (ChosenSourceFormat(request.sourcePath, request.source.format) != SourceFormat::Binary)
-            return std::nullopt;
+            return Failure();
     }
     const QString what = release.profiles.size() == 1
         ? QStringLiteral("the source image %1 of the profile released").arg(Quoted(release.profiles.front().request.sourcePath))
         : QStringLiteral("the source image of every profile released");
-    return RefuseForRawSource(given, what, m_help.command);
+    return RefuseForRawSource(given, what);
 }
 
-std::optional<int> ReleaseCommand::chooseProfiles(const ProfileSettings &settings, QVector<int> &indexes) const
+Failure ReleaseCommand::chooseProfiles(const ProfileSettings &settings, QVector<int> &indexes) const
 {
     const QString settingsFile = m_parser.value(m_settings);
     for (const QString &name : m_parser.values(m_profile)) {
-        const ProfileChoice choice = ChooseProfile(settings, settingsFile, name);
-        if (choice.index < 0)
-            return UsageError(choice.error, m_help.command);
-        if (indexes.contains(choice.index))
-            return UsageError(QStringLiteral("profile %1 is named twice").arg(choice.index), m_help.command);
-        indexes << choice.index;
+        int index = -1;
+        if (const Failure failure = ChooseProfile(settings, settingsFile, name, &index))
+            return failure;
+        if (indexes.contains(index))
+            return Failure(FailureKind::Usage, QStringLiteral("profile %1 is named twice").arg(index));
+        indexes << index;
     }
     if (!m_parser.isSet(m_profile)) {
         for (int index = 0; index < settings.deviceCount(); ++index)
             indexes << index;
     }
-    if (indexes.isEmpty()) {
-        PrintError(QStringLiteral("settings file %1 lists no profile").arg(Quoted(settingsFile)));
-        return ExitFailure;
-    }
-    return std::nullopt;
+    if (indexes.isEmpty())
+        return Failure(FailureKind::SettingsInvalid,
+                       QStringLiteral("settings file %1 lists no profile").arg(Quoted(settingsFile)));
+    return Failure();
 }
 
-// What every profile shares: the byte order, the time, the settings file,
-// how addressed sources are read.
-std::optional<int> ReleaseCommand::readRequestOptions(ConversionRequest &request, const QString &settingsFill) const
+// What every profile shares: the values of [Sys] or the options that stand
+// in for them, the byte order, the time, the settings file, how addressed
+// sources are read.
+Failure ReleaseCommand::readCommonFields(const ProfileSettings &settings, ConversionRequest &common,
+                                         RequestFields &fields) const
 {
-    if (const std::optional<int> status = m_sourceOptions.read(m_parser, m_help.command, settingsFill,
-                                                               request.source.format, request.source.layout))
-        return status;
-    request.source.relocate = m_parser.isSet(m_relocate);
-    const QString byteOrder = m_parser.value(m_byteOrder);
-    const std::optional<int> littleEndian = ParseByteOrder(byteOrder);
-    if (!littleEndian)
-        return UsageError(QStringLiteral("--byte-order \"%1\" is neither little nor big").arg(byteOrder),
-                          m_help.command);
-    request.littleEndian = *littleEndian;
+    const QString settingsFile = m_parser.value(m_settings);
+    fields = ProfileFields(settings, settingsFile, 0);
+    if (const Failure failure = m_sourceOptions.read(m_parser, common.source.format, common.source.layout))
+        return failure;
+    fields.fill = m_sourceOptions.fill(m_parser, fields.fill);
+    if (const Failure failure = ReadFill(fields.fill, common.source.layout))
+        return failure;
+    common.source.relocate = m_parser.isSet(m_relocate);
+    if (const Failure failure =
+            ReadByteOrder(QStringLiteral("--byte-order"), m_parser.value(m_byteOrder), &fields.littleEndian))
+        return failure;
     const std::optional<QString> timeText =
         m_parser.isSet(m_time) ? std::optional<QString>(m_parser.value(m_time)) : std::nullopt;
-    const StampTimeChoice stampTime =
-        ChooseStampTime(timeText, qgetenv(SourceDateEpochVariable), QDateTime::currentDateTime());
-    if (!stampTime.error.isEmpty())
-        return UsageError(stampTime.error, m_help.command);
+    StampTimeChoice stampTime;
+    if (const Failure failure = ChooseStampTime(timeText, SourceDateEpoch(), QDateTime::currentDateTime(), &stampTime))
+        return failure;
     if (!stampTime.warning.isEmpty())
         PrintWarning(stampTime.warning);
-    request.wallClock = stampTime.time;
-    request.settingsPath = QFileInfo(m_parser.value(m_settings)).absoluteFilePath();
-    return std::nullopt;
+    fields.wallClock = stampTime.time;
+    if (m_parser.isSet(m_address))
+        fields.address = OptionFieldText(QStringLiteral("--address"), m_parser.value(m_address));
+    if (m_parser.isSet(m_version))
+        fields.version = OptionFieldText(QStringLiteral("--image-version"), m_parser.value(m_version));
+    // The values every profile shares are refused once, before any profile's paths.
+    ConversionRequest read = common;
+    return ReadRequestFields(fields, &read);
 }
 
-std::optional<int> ReleaseCommand::readSigningKey(ReleaseRequest &release) const
+Failure ReleaseCommand::readSigningKey(ReleaseRequest &release) const
 {
     if (!m_parser.isSet(m_sign))
-        return std::nullopt;
+        return Failure();
     const QString path = m_parser.value(m_sign);
     QByteArray contents;
-    QString problem = ReadSmallFile(path, MaxKeyFileSize, &contents);
+    QString problem = ReadSmallFile(path, MaxKeyFileSize, &contents).text();
     SecretKey key;
     if (problem.isEmpty())
         problem = ParseSecretKey(contents, &key);
-    if (!problem.isEmpty()) {
-        PrintError(QStringLiteral("secret key %1 %2").arg(Quoted(path), problem));
-        return ExitFailure;
-    }
+    if (!problem.isEmpty())
+        return Failure(FailureKind::KeyInvalid, QStringLiteral("secret key %1 %2").arg(Quoted(path), problem)).atPath(path);
     release.signingKey = key;
     release.signingKeyPath = path;
-    return std::nullopt;
+    return Failure();
 }

@@ -1,8 +1,11 @@
 #ifndef VANDREL_CLI_RELEASECOMMAND_H
 #define VANDREL_CLI_RELEASECOMMAND_H
 
+#include "command.h"
 #include "commandparser.h"
+#include "failure.h"
 #include "releaserun.h"
+#include "requestfields.h"
 #include "sourceoptions.h"
 
 #include <QCommandLineOption>
@@ -15,22 +18,22 @@ class ProfileSettings;
 
 // "release": every profile (or those named) converted as one set, with a
 // manifest of what was written and, optionally, its signature.
-class ReleaseCommand
+class ReleaseCommand : public Command
 {
 public:
     ReleaseCommand();
 
-    QString help() const;
-    int run(const QStringList &arguments);
+    QString help() const override;
+    int run(const QStringList &arguments) override;
 
 private:
-    // The steps of a run; each returns the exit status when the run ends there.
-    std::optional<int> refuseStreamPaths() const;
-    std::optional<int> readProfiles(ReleaseRequest &release) const;
-    std::optional<int> refuseUnusedSourceOptions(const ReleaseRequest &release) const;
-    std::optional<int> chooseProfiles(const ProfileSettings &settings, QVector<int> &indexes) const;
-    std::optional<int> readRequestOptions(ConversionRequest &request, const QString &settingsFill) const;
-    std::optional<int> readSigningKey(ReleaseRequest &release) const;
+    // The steps of a run: none when the run goes on.
+    Failure refuseStreamPaths() const;
+    Failure readProfiles(ReleaseRequest &release) const;
+    Failure refuseUnusedSourceOptions(const ReleaseRequest &release) const;
+    Failure chooseProfiles(const ProfileSettings &settings, QVector<int> &indexes) const;
+    Failure readCommonFields(const ProfileSettings &settings, ConversionRequest &common, RequestFields &fields) const;
+    Failure readSigningKey(ReleaseRequest &release) const;
 
     QCommandLineParser m_parser;
     CommandHelp m_help;

@@ -1,20 +1,14 @@
 #include "settingswarnings.h"
 
 #include "clioutput.h"
+#include "exitstatus.h"
 #include "messagetext.h"
 
 #include <limits>
 
-std::optional<int> RefuseUnreadableSettings(const ProfileSettings &settings, const QString &settingsFile)
+Failure RefuseUnreadableSettings(const ProfileSettings &settings)
 {
-    if (settings.readError().isEmpty())
-        return std::nullopt;
-    if (!settings.found()) {
-        PrintError(QStringLiteral("settings file %1 not found").arg(Quoted(settingsFile)));
-        return ExitFailure;
-    }
-    PrintError(QStringLiteral("cannot read settings file %1: %2").arg(Quoted(settingsFile), settings.readError()));
-    return ExitFailure;
+    return settings.readFailure();
 }
 
 QVector<SettingsWarning> SystemWarnings(const ProfileSettings &settings, const QString &settingsFile)

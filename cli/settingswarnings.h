@@ -1,6 +1,7 @@
 #ifndef VANDREL_CLI_SETTINGSWARNINGS_H
 #define VANDREL_CLI_SETTINGSWARNINGS_H
 
+#include "failure.h"
 #include "profilesettings.h"
 
 #include <QString>
@@ -8,10 +9,9 @@
 
 #include <optional>
 
-// A settings file that could not be read ends the command (exit 1): "not
-// found" when there is no such file, else the cause. Returns the exit status
-// after the message, or nothing when the file was read.
-std::optional<int> RefuseUnreadableSettings(const ProfileSettings &settings, const QString &settingsFile);
+// A settings file that could not be read ends the command: "not found" when
+// there is no such file, else the cause; none when the file was read.
+Failure RefuseUnreadableSettings(const ProfileSettings &settings);
 
 // One warning about the settings file, for a line of its own.
 struct SettingsWarning

@@ -3,7 +3,6 @@
 #include "messagetext.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace {
@@ -26,10 +25,9 @@ QJsonArray RangesJson(const std::vector<AddressRange> &ranges)
 }
 } // namespace
 
-QByteArray WithSourceFacts(const QByteArray &summary, const SourceFacts &facts)
+QJsonObject WithSourceFacts(const QJsonObject &summary, const SourceFacts &facts)
 {
-    QJsonDocument document = QJsonDocument::fromJson(summary);
-    QJsonObject top = document.object();
+    QJsonObject top = summary;
     QJsonObject source = top.value(QStringLiteral("source")).toObject();
     source.insert(QStringLiteral("format"), SourceFormatName(facts.format));
     if (facts.format != SourceFormat::Binary) {
@@ -40,6 +38,5 @@ QByteArray WithSourceFacts(const QByteArray &summary, const SourceFacts &facts)
             source.insert(QStringLiteral("entryAddress"), AddressJson(*facts.entryAddress));
     }
     top.insert(QStringLiteral("source"), source);
-    document.setObject(top);
-    return document.toJson(QJsonDocument::Indented);
+    return top;
 }

@@ -3,12 +3,12 @@
 
 #include "conversion.h"
 
-#include <QByteArray>
+#include <QJsonObject>
 
 // The summary of "convert --json" with what the source gave added to its
 // "source" object: "format" (binary, elf, ihex, srec) and, for an addressed
 // source, "dataRanges", "fill", "filledRanges" and "entryAddress" when it
 // gives one. A range is {"start", "end", "size"}, end excluded.
-QByteArray WithSourceFacts(const QByteArray &summary, const SourceFacts &facts);
+QJsonObject WithSourceFacts(const QJsonObject &summary, const SourceFacts &facts);
 
 #endif

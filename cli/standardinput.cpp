@@ -1,9 +1,6 @@
 #include "standardinput.h"
 
-#ifdef Q_OS_WIN
-#include <fcntl.h>
-#include <io.h>
-#endif
+#include "standardstream.h"
 
 namespace {
 constexpr int StandardInputDescriptor = 0; // the C runtime's stdin, on every system
@@ -16,9 +13,7 @@ bool IsStandardInput(const QString &path)
 
 QString StandardInputDevice::openInput()
 {
-#ifdef Q_OS_WIN
-    _setmode(StandardInputDescriptor, _O_BINARY);
-#endif
+    UseBinaryMode(StandardInputDescriptor);
     if (!m_file.open(StandardInputDescriptor, QIODevice::ReadOnly | QIODevice::Unbuffered))
         return m_file.errorString();
     QIODevice::open(QIODevice::ReadOnly);

@@ -1,6 +1,5 @@
 #include "streampaths.h"
 
-#include "clioutput.h"
 #include "messagetext.h"
 #include "standardoutputrecords.h"
 #include "standardstream.h"
@@ -15,11 +14,10 @@ QString OutputStreamNamed(const QString &value)
     return StandardStreamOf(value);
 }
 
-int RefuseStreamPath(const QString &option, const QString &value, const QString &stream, const QString &why,
-                     const QString &command)
+Failure RefuseStreamPath(const QString &option, const QString &value, const QString &stream, const QString &why)
 {
     static const QStringList selfNamed{QStringLiteral("-"), QStringLiteral("/dev/stdin"), QStringLiteral("/dev/stdout"),
                                        QStringLiteral("/dev/stderr")};
     const QString named = selfNamed.contains(value) ? Quoted(value) : QStringLiteral("%1 (%2)").arg(Quoted(value), stream);
-    return UsageError(QStringLiteral("%1 %2: %3").arg(option, named, why), command);
+    return Failure(FailureKind::Usage, QStringLiteral("%1 %2: %3").arg(option, named, why));
 }

@@ -1,6 +1,7 @@
 #include "terminalprogress.h"
 
 #include "clioutput.h"
+#include "terminal.h"
 
 #include <QTextStream>
 

@@ -28,7 +28,4 @@ private:
     int m_shownPercent = -1;
 };
 
-// True when stderr is a terminal (a console on Windows).
-bool StandardErrorIsTerminal();
-
 #endif

@@ -3,6 +3,7 @@
 #include "clioutput.h"
 #include "conversionfields.h"
 #include "devicevectors.h"
+#include "exitstatus.h"
 #include "messagetext.h"
 #include "qtcompat.h"
 #include "regularfile.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 
 namespace {
-const char SourceDateEpochVariable[] = "SOURCE_DATE_EPOCH";
 constexpr quint16 DefaultVersion = 1;
 constexpr int DefaultPayloadSize = 256;
 
@@ -71,75 +71,71 @@ QString VectorsCommand::help() const
 
 int VectorsCommand::run(const QStringList &arguments)
 {
-    if (const std::optional<int> status = ParseCommand(m_parser, m_help, arguments))
-        return *status;
+    if (const Failure failure = ParseCommand(m_parser, m_help, arguments))
+        return ReportFailure(failure, m_help.command);
+    if (HelpAsked(m_parser))
+        return PrintStandardOutput(help());
     const QStringList positional = m_parser.positionalArguments();
-    if (positional.size() != 1)
-        return UsageError(positional.isEmpty() ? QStringLiteral("no folder given")
-                                               : QStringLiteral("one folder, not %1").arg(positional.size()),
-                          m_help.command);
     VectorSource source;
-    if (const std::optional<int> status = readFields(source))
-        return *status;
-    if (const std::optional<int> status = readPayload(source))
-        return *status;
-    const QString problem =
-        WriteVectorFiles(positional.constFirst(), DeviceVectorSet(source), m_parser.value(m_source));
-    if (!problem.isEmpty()) {
-        PrintError(problem);
-        return ExitFailure;
-    }
-    return ExitSuccess;
+    Failure failure;
+    if (positional.size() != 1)
+        failure = Failure(FailureKind::Usage, positional.isEmpty()
+                                                  ? QStringLiteral("no folder given")
+                                                  : QStringLiteral("one folder, not %1").arg(positional.size()));
+    if (!failure)
+        failure = readFields(source);
+    if (!failure)
+        failure = readPayload(source);
+    if (!failure)
+        failure = WriteVectorFiles(positional.constFirst(), DeviceVectorSet(source), m_parser.value(m_source));
+    return ReportFailure(failure, m_help.command);
 }
 
-std::optional<int> VectorsCommand::readFields(VectorSource &source) const
+Failure VectorsCommand::readFields(VectorSource &source) const
 {
     source.version = DefaultVersion;
     if (m_parser.isSet(m_version)) {
         const QString text = m_parser.value(m_version);
         const std::optional<quint16> version = ParseVersion(text);
         if (!version)
-            return UsageError(QStringLiteral("--image-version %1 is not a whole number from 0 to 65535").arg(Quoted(text)),
-                              m_help.command);
+            return Failure(FailureKind::VersionInvalid,
+                           QStringLiteral("--image-version %1 is not a whole number from 0 to 65535").arg(Quoted(text)))
+                .ofOption(QStringLiteral("--image-version"));
         source.version = *version;
     }
     const std::optional<QString> timeText =
         m_parser.isSet(m_time) ? std::optional<QString>(m_parser.value(m_time)) : std::nullopt;
-    const StampTimeChoice time = ChooseStampTime(timeText, qgetenv(SourceDateEpochVariable), DefaultTime());
-    if (!time.error.isEmpty())
-        return UsageError(time.error, m_help.command);
+    StampTimeChoice time;
+    if (const Failure failure = ChooseStampTime(timeText, SourceDateEpoch(), DefaultTime(), &time))
+        return failure;
     source.seconds = HeaderTimeAt(time.time).seconds;
-    return std::nullopt;
+    return Failure();
 }
 
-std::optional<int> VectorsCommand::readPayload(VectorSource &source) const
+Failure VectorsCommand::readPayload(VectorSource &source) const
 {
     if (!m_parser.isSet(m_source)) {
         source.payload = DefaultPayload();
-        return std::nullopt;
+        return Failure();
     }
     const QString path = m_parser.value(m_source);
     if (path.isEmpty())
-        return UsageError(QStringLiteral("--source needs a file name (it is empty)"), m_help.command);
+        return Failure(FailureKind::Usage, QStringLiteral("--source needs a file name (it is empty)"));
     QFile file;
-    const QString problem = OpenRegularFile(file, path);
-    if (!problem.isEmpty()) {
-        PrintError(QStringLiteral("cannot open source %1: %2").arg(Quoted(path), problem));
-        return ExitFailure;
-    }
+    if (const Failure opened = OpenRegularFile(file, path))
+        return opened.as(FailureKind::SourceNotFound, QStringLiteral("cannot open source %1").arg(Quoted(path)));
     const qint64 size = file.size();
-    if (size < DeviceVectorSet::MinPayloadSize || size > DeviceVectorSet::MaxPayloadSize) {
-        PrintError(QStringLiteral("source %1 is %2 bytes; the vectors take a payload of 1 byte to 16 MiB")
-                       .arg(Quoted(path))
-                       .arg(size));
-        return ExitFailure;
-    }
+    if (size < DeviceVectorSet::MinPayloadSize || size > DeviceVectorSet::MaxPayloadSize)
+        return Failure(FailureKind::SourceTooLarge,
+                       QStringLiteral("source %1 is %2 bytes; the vectors take a payload of 1 byte to 16 MiB")
+                           .arg(Quoted(path))
+                           .arg(size))
+            .atPath(path);
     source.payload = file.readAll();
-    if (source.payload.size() != size) {
-        PrintError(QStringLiteral("cannot read source %1: %2")
-                       .arg(Quoted(path), file.error() == QFileDevice::NoError ? QStringLiteral("it changed while it was read")
-                                                                                : file.errorString()));
-        return ExitFailure;
-    }
-    return std::nullopt;
+    if (source.payload.size() != size)
+        return Failure(FailureKind::SourceReadFailed, QStringLiteral("cannot read source %1").arg(Quoted(path)),
+                       file.error() == QFileDevice::NoError ? QStringLiteral("it changed while it was read")
+                                                            : file.errorString())
+            .atPath(path);
+    return Failure();
 }

@@ -1,6 +1,7 @@
 #ifndef VANDREL_CLI_VECTORSCOMMAND_H
 #define VANDREL_CLI_VECTORSCOMMAND_H
 
+#include "command.h"
 #include "commandparser.h"
 
 #include <QCommandLineOption>
@@ -13,17 +14,17 @@ struct VectorSource;
 
 // "vectors": good and damaged images, with the verdict each must give, for a
 // device's own tests of its check (the device library or its own code).
-class VectorsCommand
+class VectorsCommand : public Command
 {
 public:
     VectorsCommand();
 
-    QString help() const;
-    int run(const QStringList &arguments);
+    QString help() const override;
+    int run(const QStringList &arguments) override;
 
 private:
-    std::optional<int> readPayload(VectorSource &source) const;
-    std::optional<int> readFields(VectorSource &source) const;
+    Failure readPayload(VectorSource &source) const;
+    Failure readFields(VectorSource &source) const;
 
     QCommandLineParser m_parser;
     CommandHelp m_help;

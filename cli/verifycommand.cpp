@@ -1,6 +1,7 @@
 #include "verifycommand.h"
 
 #include "clioutput.h"
+#include "exitstatus.h"
 #include "messagetext.h"
 #include "orderedjson.h"
 #include "releaseverification.h"
@@ -78,8 +79,10 @@ QString VerifyCommand::help() const
 
 int VerifyCommand::run(const QStringList &arguments)
 {
-    if (const std::optional<int> status = ParseCommand(m_parser, m_help, arguments))
-        return *status;
+    if (const Failure failure = ParseCommand(m_parser, m_help, arguments))
+        return ReportFailure(failure, m_help.command);
+    if (HelpAsked(m_parser))
+        return PrintStandardOutput(help());
     const QStringList positional = m_parser.positionalArguments();
     if (positional.isEmpty())
         return UsageError(QStringLiteral("no manifest given"), m_help.command);
@@ -87,8 +90,8 @@ int VerifyCommand::run(const QStringList &arguments)
         return UsageError(QStringLiteral("unexpected argument %1").arg(Quoted(positional.at(1))), m_help.command);
     if (positional.constFirst().isEmpty())
         return UsageError(QStringLiteral("the manifest needs a file name (it is empty)"), m_help.command);
-    if (const std::optional<int> status = RefuseEmptyPaths(m_parser, {&m_publicKey}, m_help.command))
-        return *status;
+    if (const Failure failure = RefuseEmptyPaths(m_parser, {&m_publicKey}))
+        return ReportFailure(failure, m_help.command);
 
     VerificationRequest request;
     request.manifestPath = positional.constFirst();

@@ -1,6 +1,7 @@
 #ifndef VANDREL_CLI_VERIFYCOMMAND_H
 #define VANDREL_CLI_VERIFYCOMMAND_H
 
+#include "command.h"
 #include "commandparser.h"
 
 #include <QCommandLineOption>
@@ -10,13 +11,13 @@
 struct ReleaseVerification;
 
 // "verify": checks a release against its manifest, and its signature.
-class VerifyCommand
+class VerifyCommand : public Command
 {
 public:
     VerifyCommand();
 
-    QString help() const;
-    int run(const QStringList &arguments);
+    QString help() const override;
+    int run(const QStringList &arguments) override;
 
 private:
     int printText(const QString &manifestPath, const ReleaseVerification &verification) const;

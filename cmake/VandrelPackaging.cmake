@@ -2,10 +2,14 @@
 # that 'cmake --build build --target package' builds from it:
 #   vandrel-cli  the command-line program (QtCore only, so a CI container pulls
 #                in no GUI), its man pages and bash completion;
-#   vandrel      the window, its desktop entry, icon, man page and the
-#                examples; it depends on vandrel-cli of the same version.
+#   vandrel      the window, its desktop entry, AppStream metainfo, icon and
+#                man page; it depends on vandrel-cli of the same version,
+#                whose folder holds the one copy of the examples.
 
-set(VANDREL_PACKAGE_MAINTAINER "Vandrel developers <vandrel@example.org>"
+# The project maintains its packages as a team, under its own address; the
+# project has no domain of its own yet, so the address is on example.org,
+# which can reach no stranger. A distributor sets its own.
+set(VANDREL_PACKAGE_MAINTAINER "The Vandrel developers <vandrel@example.org>"
     CACHE STRING "Maintainer field of the Debian packages")
 
 foreach(page vandrel-cli.1 vandrel-cli-convert.1 vandrel-cli-profiles.1 vandrel-cli-inspect.1 vandrel-cli-release.1
@@ -52,7 +56,7 @@ endfunction()
 
 set(vandrel_docdir ${CMAKE_INSTALL_DATAROOTDIR}/doc)
 install(FILES ${vandrel_copyright} ${vandrel_changelog} DESTINATION ${vandrel_docdir}/vandrel-cli COMPONENT cli)
-# The command-line walk-through uses the example project too.
+# The example project, once: the window's package depends on this one.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
     DESTINATION ${vandrel_docdir}/vandrel-cli/examples COMPONENT cli)
 vandrel_drop_compiler_notes(vandrel-cli cli)
@@ -64,6 +68,9 @@ if(VANDREL_BUILD_GUI)
     vandrel_drop_compiler_notes(vandrel window)
     install(FILES ${PROJECT_SOURCE_DIR}/dist/vandrel.desktop
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications COMPONENT window)
+    # What software centres show of the window.
+    install(FILES ${PROJECT_SOURCE_DIR}/dist/org.example.vandrel.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo COMPONENT window)
     # The project settings file's type, which the desktop entry declares;
     # dpkg's trigger on this folder updates the MIME database.
     install(FILES ${PROJECT_SOURCE_DIR}/dist/vandrel-mime.xml
@@ -75,8 +82,6 @@ if(VANDREL_BUILD_GUI)
         install(FILES ${PROJECT_SOURCE_DIR}/dist/icons/${size}x${size}/vandrel.png
             DESTINATION ${vandrel_icons}/${size}x${size}/apps COMPONENT window)
     endforeach()
-    install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
-        DESTINATION ${vandrel_docdir}/vandrel/examples COMPONENT window)
 endif()
 
 set(CPACK_GENERATOR DEB)
@@ -114,10 +119,13 @@ if(VANDREL_BUILD_GUI)
     list(APPEND CPACK_COMPONENTS_ALL window)
     set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME vandrel)
     set(CPACK_COMPONENT_WINDOW_DEPENDS cli)
-    # The window's texts are Chinese; Qt 6 keeps its platform plugins apart.
+    # The window's texts are Chinese, and so are Qt's own in it (buttons, file
+    # choosers) from Qt's translations; Qt 6 keeps its platform plugins apart.
     set(vandrel_window_depends "fonts-noto-cjk | fonts-wqy-microhei | fonts-wqy-zenhei")
     if(QT_VERSION_MAJOR EQUAL 6)
-        string(APPEND vandrel_window_depends ", qt6-qpa-plugins")
+        string(APPEND vandrel_window_depends ", qt6-translations-l10n, qt6-qpa-plugins")
+    else()
+        string(APPEND vandrel_window_depends ", qttranslations5-l10n")
     endif()
     set(CPACK_DEBIAN_WINDOW_PACKAGE_DEPENDS ${vandrel_window_depends})
     set(CPACK_COMPONENT_WINDOW_DESCRIPTION
@@ -126,7 +134,8 @@ Vandrel prepares a microcontroller firmware image for an update: from a raw
 image (.bin) it writes a new image with a 32-byte stamped header and a CRC-16
 trailer, and a Motorola S-record file (.s19) of it. Device profiles (three
 paths per device), the start address and the software version come from
-VandrelSet.ini in the project folder. The window's texts are in Chinese.")
+VandrelSet.ini in the project folder. The window's texts are in Chinese;
+vandrel --language en shows them in English.")
 endif()
 
 include(CPack)

@@ -1,29 +1,31 @@
 #ifndef VANDREL_CONVERT_CONVERSIONHOOKS_H
 #define VANDREL_CONVERT_CONVERSIONHOOKS_H
 
-#include "conversion.h"
-#include "targetreplacement.h"
+#include "failure.h"
+
+#include <QString>
 
 #include <functional>
-#include <vector>
 
-// Points inside a run at which a caller can act: what another program could
-// do at that moment (rewrite the source, make a rename fail), done at a known
-// point instead of by timing.
+// Renames from to to, replacing what to names (see PlatformFile::RenameReplacing).
+using RenameFunction = std::function<Failure(const QString &from, const QString &to)>;
+
+// Test seams: points inside a run at which a test acts as another program
+// could at that moment (rewrite the source, make a rename fail), at a known
+// point instead of by timing. Production code leaves them empty.
 struct ConversionHooks
 {
     // Runs once, after the first piece of the source has been read.
     std::function<void()> afterFirstSourcePiece;
-    // Puts the outputs in place and gives targets their previous files back.
+    // Puts the outputs in place and gives targets their previous files back;
+    // the system's when empty.
     RenameFunction rename;
-    // When set, the run hands its written outputs (in placing order) and what
-    // it wrote them from (the start address, the source's facts) to it
-    // instead of putting them in place itself, and returns what it returns:
-    // a set of runs places every run's outputs at once.
-    std::function<ConversionResult(const std::vector<OutputFile *> &outputs, const ConversionResult &written)>
-        placeTogether;
 };
 
+struct ConversionRequest;
+struct ConversionResult;
+
+// RunConversion with test seams.
 ConversionResult RunConversion(const ConversionRequest &request, const ConversionHooks &hooks);
 
 #endif

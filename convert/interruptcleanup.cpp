@@ -4,14 +4,9 @@
 
 #include <atomic>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <mutex>
-
-#ifndef Q_OS_WIN
-#include <unistd.h>
-#endif
 
 namespace {
 // Storage that a signal handler may read: built before it is armed, no
@@ -25,38 +20,20 @@ std::atomic<int> slotStates[InterruptCleanup::MaxFiles];
 std::atomic<int> deferrals{0};
 std::atomic<int> pendingSignal{0};
 
-const int CleanedSignals[] = {
-    SIGINT,
-    SIGTERM,
-#ifdef SIGHUP
-    SIGHUP,
-#endif
-};
-
 using Handler = void (*)(int);
 // Installed by the first guard, given back by the last.
 std::mutex guardMutex;
 int guards = 0;
-Handler previousHandlers[std::size(CleanedSignals)];
+Handler previousHandlers[std::size(InterruptSignals)];
 #ifdef SIGXFSZ
 Handler previousFileSizeHandler;
 #endif
-
-// unlink() is what POSIX allows in a handler; remove() is Windows' own.
-void removePath(const char *path)
-{
-#ifdef Q_OS_WIN
-    std::remove(path);
-#else
-    ::unlink(path);
-#endif
-}
 
 void removeRegistered()
 {
     for (int i = 0; i < InterruptCleanup::MaxFiles; ++i) {
         if (slotStates[i].load() == Armed)
-            removePath(slotPaths[i]);
+            RemoveFromSignalHandler(slotPaths[i]);
     }
 }
 
@@ -78,8 +55,8 @@ extern "C" void onInterrupt(int signal)
 
 void installHandlers()
 {
-    for (size_t i = 0; i < std::size(CleanedSignals); ++i)
-        previousHandlers[i] = std::signal(CleanedSignals[i], onInterrupt);
+    for (size_t i = 0; i < std::size(InterruptSignals); ++i)
+        previousHandlers[i] = std::signal(InterruptSignals[i], onInterrupt);
 #ifdef SIGXFSZ
     previousFileSizeHandler = std::signal(SIGXFSZ, SIG_IGN);
 #endif
@@ -87,8 +64,8 @@ void installHandlers()
 
 void restoreHandlers()
 {
-    for (size_t i = 0; i < std::size(CleanedSignals); ++i)
-        std::signal(CleanedSignals[i], previousHandlers[i] == SIG_ERR ? SIG_DFL : previousHandlers[i]);
+    for (size_t i = 0; i < std::size(InterruptSignals); ++i)
+        std::signal(InterruptSignals[i], previousHandlers[i] == SIG_ERR ? SIG_DFL : previousHandlers[i]);
 #ifdef SIGXFSZ
     std::signal(SIGXFSZ, previousFileSizeHandler == SIG_ERR ? SIG_DFL : previousFileSizeHandler);
 #endif
@@ -134,25 +111,6 @@ void InterruptCleanup::Entry::forget()
     slotStates[m_slot].store(Free);
     m_slot = -1;
 }
-
-#ifdef Q_OS_WIN
-InterruptCleanup::Hold::Hold() = default;
-InterruptCleanup::Hold::~Hold() = default;
-#else
-InterruptCleanup::Hold::Hold()
-{
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int signal : CleanedSignals)
-        sigaddset(&held, signal);
-    pthread_sigmask(SIG_BLOCK, &held, &m_previous);
-}
-
-InterruptCleanup::Hold::~Hold()
-{
-    pthread_sigmask(SIG_SETMASK, &m_previous, nullptr);
-}
-#endif
 
 InterruptCleanup::Deferral::Deferral()
 {

@@ -1,11 +1,11 @@
 #ifndef VANDREL_CONVERT_INTERRUPTCLEANUP_H
 #define VANDREL_CONVERT_INTERRUPTCLEANUP_H
 
-#include <QString>
+#include "capacity.h"
+#include "interrupts.h"
+#include "outputkind.h"
 
-#ifndef Q_OS_WIN
-#include <signal.h>
-#endif
+#include <QString>
 
 // While a conversion runs, an interrupt (Ctrl+C, SIGTERM, SIGHUP) first
 // removes the temporary and lock files registered by every running
@@ -23,12 +23,17 @@ public:
     InterruptCleanup(const InterruptCleanup &) = delete;
     InterruptCleanup &operator=(const InterruptCleanup &) = delete;
 
-    // Room for the files of many conversions running in one process, and
-    // for a whole release of the most profiles a settings file lists (1000,
-    // each an image, S-records and Intel HEX, each file three names: the
-    // temporary, the lock, the backup). The slots are untouched, and so take
-    // no memory, until used.
-    static constexpr int MaxFiles = 9216;
+    // Each file a run writes holds three names at once: its temporary, its
+    // lock and its backup.
+    static constexpr int NamesPerWrittenFile = 3;
+    // A profile writes at most one file of each output kind.
+    static constexpr int FilesPerProfile = OutputKindCount;
+    // Room beyond a release's profiles: its manifest and signature, and the
+    // files of other conversions running in the process meanwhile.
+    static constexpr int SpareProfiles = 24;
+    // Room for a whole release of the most profiles a settings file lists.
+    // The slots are untouched, and so take no memory, until used.
+    static constexpr int MaxFiles = (MaxListedProfiles + SpareProfiles) * FilesPerProfile * NamesPerWrittenFile;
 
     // One file to remove on an interrupt, for as long as the entry holds it.
     // Each entry forgets only its own file.
@@ -53,20 +58,7 @@ public:
     // While one lives, interrupts wait on this thread: a file made and
     // registered under it is registered exactly when it exists, so the
     // handler never removes a file of that name that another run made.
-    // (Windows runs its handler on a thread of its own: nothing to hold.)
-    class Hold
-    {
-    public:
-        Hold();
-        ~Hold();
-        Hold(const Hold &) = delete;
-        Hold &operator=(const Hold &) = delete;
-
-    private:
-#ifndef Q_OS_WIN
-        sigset_t m_previous;
-#endif
-    };
+    using Hold = InterruptHold;
 
     // While one lives, an interrupt waits: files are being put in place, and
     // stopping half-way would leave some targets replaced and others not.

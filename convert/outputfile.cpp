@@ -1,5 +1,6 @@
 #include "outputfile.h"
 
+#include "messagetext.h"
 #include "platformfile.h"
 #include "regularfile.h"
 #include "standardstream.h"
@@ -15,11 +16,7 @@ constexpr int RandomPartLength = 6;
 constexpr char TemporaryLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr int TemporaryLetterCount = int(sizeof TemporaryLetters - 1);
 
-#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
-constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseInsensitive;
-#else
-constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseSensitive;
-#endif
+using PlatformFile::FileNameCase;
 
 const QString TemporarySuffix = QStringLiteral(".tmp");
 
@@ -48,7 +45,20 @@ QString followLinks(const QString &path)
 }
 } // namespace
 
-OutputFile::OutputFile(const QString &path) : m_path(path) {}
+OutputFile::OutputFile(const QString &path, const QString &what, int output)
+    : m_path(path), m_what(what), m_output(output)
+{
+}
+
+QString OutputFile::named() const
+{
+    return m_what + QLatin1Char(' ') + Quoted(m_path);
+}
+
+Failure OutputFile::failure(FailureKind kind, const QString &subject, const QString &cause) const
+{
+    return Failure(kind, subject, cause).atPath(m_path).ofOutput(m_output);
+}
 
 OutputFile::~OutputFile()
 {
@@ -108,43 +118,46 @@ QString OutputFile::keyOf(const QString &path)
     return QDir(folder).filePath(target.fileName());
 }
 
-QString OutputFile::check()
+Failure OutputFile::check()
 {
     if (m_path.isEmpty())
-        return QStringLiteral("no path given");
+        return failure(FailureKind::OutputPathInvalid, QStringLiteral("no %1 path given").arg(m_what));
+    const auto refused = [this](const QString &what, const QString &cause = QString()) {
+        return failure(FailureKind::OutputPathInvalid, named() + QLatin1Char(' ') + what, cause);
+    };
     // Before anything is followed or locked: a stream's target, even an
     // ordinary file behind a redirection, is not this run's to replace.
     const QString stream = StandardStreamOf(m_path);
     if (!stream.isEmpty())
-        return QStringLiteral("names %1, which can only be written into, never replaced by a complete file")
-            .arg(stream);
+        return refused(QStringLiteral("names %1, which can only be written into, never replaced by a complete file")
+                           .arg(stream));
     // What the path names now, links and all: /dev/stdout or /proc/self/fd/1
     // lead through a link that names no file (pipe:[...]) to a pipe, which
     // cannot be replaced, only written into.
     const QFileInfo given(m_path);
     if (given.exists() && !given.isDir() && !given.isFile())
-        return QStringLiteral("is ") + NotRegularFileText();
+        return refused(QStringLiteral("is ") + NotRegularFileText());
     m_target = followLinks(m_path);
     if (m_target.isEmpty())
-        return QStringLiteral("too many levels of symbolic links");
+        return refused(QStringLiteral("too many levels of symbolic links"));
     const QFileInfo target(m_target);
     if (target.exists()) {
         if (target.isDir())
-            return QStringLiteral("is a folder");
+            return refused(QStringLiteral("is a folder"));
         if (!target.isFile())
-            return QStringLiteral("is ") + NotRegularFileText();
+            return refused(QStringLiteral("is ") + NotRegularFileText());
         if (!target.isWritable())
-            return QStringLiteral("cannot be replaced: Permission denied");
+            return refused(QStringLiteral("cannot be replaced"), QStringLiteral("Permission denied"));
     }
-    const QString unreachable = PlatformFile::LookUpProblem(m_target);
-    if (!unreachable.isEmpty())
-        return QStringLiteral("cannot be written: ") + unreachable;
+    if (const Failure unreachable = PlatformFile::LookUp(m_target))
+        return refused(QStringLiteral("cannot be written"), unreachable.cause());
     const QFileInfo folder(target.absolutePath());
     if (!folder.isDir())
-        return QStringLiteral("cannot be written: its folder %1 does not exist")
-            .arg(QLatin1Char('"') + folder.filePath() + QLatin1Char('"'));
+        return refused(QStringLiteral("cannot be written"),
+                       QStringLiteral("its folder %1 does not exist")
+                           .arg(QLatin1Char('"') + folder.filePath() + QLatin1Char('"')));
     m_targetKey = keyOf(m_target);
-    return QString();
+    return Failure();
 }
 
 bool OutputFile::sameTarget(const OutputFile &other) const
@@ -171,41 +184,52 @@ QString OutputFile::reservationOf(const QString &key, const FileIdentity &identi
     return QString();
 }
 
-QString OutputFile::lock()
+Failure OutputFile::lock()
 {
-    return m_lock.take(lockPath());
+    const Failure busy = m_lock.take(lockPath());
+    return busy ? failure(busy.kind(), named() + QLatin1Char(' ') + busy.subject()) : Failure();
 }
 
-QString OutputFile::create()
+Failure OutputFile::create()
 {
+    const auto refused = [this](const QString &cause) {
+        return failure(FailureKind::OutputPathInvalid, named() + QStringLiteral(" cannot be written"), cause);
+    };
     const QString name = unusedTemporaryName(m_target);
     if (name.isEmpty())
-        return QStringLiteral("cannot be written: no free temporary name in its folder");
+        return refused(QStringLiteral("no free temporary name in its folder"));
     if (!m_fileCleanup.add(name))
-        return QStringLiteral("cannot be written: its temporary name is too long");
+        return refused(QStringLiteral("its temporary name is too long"));
     m_file.setFileName(name);
     // Unbuffered: every write meets its failure itself, with the cause.
     if (!m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         m_fileCleanup.forget();
-        const QString cause = failure(QStringLiteral("cannot create a file in its folder"));
+        const QString why = cause(QStringLiteral("cannot create a file in its folder"));
         m_file.setFileName(QString());
-        return QStringLiteral("cannot be written: ") + cause;
+        return refused(why);
     }
     // A replaced file keeps its permissions; a new one gets the usual ones.
     const QFileInfo target(m_target);
     if (target.exists())
         m_file.setPermissions(target.permissions());
-    return QString();
+    return Failure();
 }
 
-QString OutputFile::sync()
+Failure OutputFile::sync()
 {
     if (!m_file.flush())
-        return failure(QStringLiteral("the data could not be written"));
-    return PlatformFile::SyncDescriptor(m_file.handle());
+        return writeFailed(QStringLiteral("the data could not be written"));
+    const Failure synced = PlatformFile::SyncDescriptor(m_file.handle());
+    return synced ? failure(FailureKind::OutputWriteFailed, QStringLiteral("cannot write ") + named(), synced.cause())
+                  : Failure();
 }
 
-QString OutputFile::failure(const QString &fallback) const
+Failure OutputFile::writeFailed(const QString &fallback) const
+{
+    return failure(FailureKind::OutputWriteFailed, QStringLiteral("cannot write ") + named(), cause(fallback));
+}
+
+QString OutputFile::cause(const QString &fallback) const
 {
     return m_file.error() == QFileDevice::NoError ? fallback : m_file.errorString();
 }

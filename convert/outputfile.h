@@ -1,6 +1,7 @@
 #ifndef VANDREL_CONVERT_OUTPUTFILE_H
 #define VANDREL_CONVERT_OUTPUTFILE_H
 
+#include "failure.h"
 #include "fileidentity.h"
 #include "interruptcleanup.h"
 #include "outputlock.h"
@@ -9,23 +10,31 @@
 #include <QString>
 
 // One file a conversion writes. It is written under a temporary name beside
-// its target (".NAME.XXXXXX.tmp") and put in place by TargetReplacement only
-// when every output of the run is complete; until then the target is
-// untouched. The target is the path with symbolic links followed, so a link
-// keeps pointing at the file it named; a hard link is replaced by a new file.
-// A lock file beside the target (see OutputLock) keeps two runs from writing
-// one target at once. Methods that can fail return an empty text, or one
-// English line naming the cause.
+// its target (".NAME.XXXXXX.tmp") and put in place by a Placement only when
+// every output of the run is complete; until then the target is untouched.
+// The target is the path with symbolic links followed, so a link keeps
+// pointing at the file it named; a hard link is replaced by a new file. A
+// lock file beside the target (see OutputLock) keeps two runs from writing
+// one target at once. Methods that can fail return a failure naming the
+// file as what it is: OutputPathInvalid before anything is written,
+// OutputWriteFailed after.
 class OutputFile
 {
 public:
-    explicit OutputFile(const QString &path);
+    // what: the file's name in messages ("new image", "manifest"); output:
+    // the conversion's output kind it is (see Failure::output), or -1.
+    OutputFile(const QString &path, const QString &what, int output = -1);
     ~OutputFile(); // removes the temporary file unless it was put in place
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
 
     const QString &path() const { return m_path; }
+    const QString &what() const { return m_what; }
     const QString &target() const { return m_target; }
+    // "new image \"out/a.bin\"", as messages name it.
+    QString named() const;
+    // A failure of this file, tagged with its path and output.
+    Failure failure(FailureKind kind, const QString &subject, const QString &cause = QString()) const;
 
     // The path with links followed, as its absolute canonical folder and its
     // name: two keys are equal when they name one file, made or not. Empty
@@ -35,7 +44,7 @@ public:
     // Follows links and checks that the target can be replaced: it is a
     // regular file the user may write, or absent in an existing folder, and
     // never one of the program's standard streams (see StandardStreamOf).
-    QString check();
+    Failure check();
 
     // The key of the target (check() first).
     const QString &targetKey() const { return m_targetKey; }
@@ -50,20 +59,22 @@ public:
     QString lockPath() const { return OutputLock::pathFor(m_targetKey); }
 
     // Takes the lock; fails at once when another run holds it.
-    QString lock();
+    Failure lock();
     void unlock() { m_lock.release(); }
 
     // Creates the temporary file, open for reading and writing.
-    QString create();
+    Failure create();
     QFile &file() { return m_file; }
 
     // Flushes what is written and waits until it is on the disk; the file
     // stays open for reading back.
-    QString sync();
+    Failure sync();
 
-    // The cause of the last failure of the temporary file, or fallback when
-    // the system gave none.
-    QString failure(const QString &fallback) const;
+    // The last write of the temporary file failed: its cause, or fallback
+    // when the system gave none.
+    Failure writeFailed(const QString &fallback) const;
+    // The cause of the last failure of the temporary file, or fallback.
+    QString cause(const QString &fallback) const;
 
     // A temporary name for a file beside target that no file has yet; empty
     // when none was found.
@@ -87,6 +98,8 @@ private:
     friend class TargetReplacement;
 
     QString m_path;
+    QString m_what;
+    int m_output = -1;
     QString m_target;
     QString m_targetKey;
     QFile m_file;

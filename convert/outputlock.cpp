@@ -41,7 +41,7 @@ QString OutputLock::pathFor(const QString &target)
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock");
 }
 
-QString OutputLock::take(const QString &path)
+Failure OutputLock::take(const QString &path)
 {
     release();
     m_path = path;
@@ -50,18 +50,22 @@ QString OutputLock::take(const QString &path)
     // another run's.
     const InterruptCleanup::Hold hold;
     if (!m_cleanup.add(path))
-        return QStringLiteral("cannot be written: no room to register its lock file %1").arg(Quoted(path));
+        return Failure(FailureKind::OutputPathInvalid,
+                       QStringLiteral("cannot be written: no room to register its lock file %1").arg(Quoted(path)));
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const PlatformFile::LockCreation made = PlatformFile::CreateLockFile(path, ownerText());
-        if (made.outcome == PlatformFile::LockCreation::Created) {
+        PlatformFile::LockFile made;
+        const Failure creation = PlatformFile::CreateLockFile(path, ownerText(), &made);
+        if (!creation) {
             m_identity = made.identity;
             m_handle = made.handle;
             m_held = true;
-            return QString();
+            return Failure();
         }
-        if (made.outcome == PlatformFile::LockCreation::Failed) {
+        if (creation.kind() != FailureKind::FileExists) {
             m_cleanup.forget();
-            return QStringLiteral("cannot be written: no lock file can be made beside it (%1)").arg(made.cause);
+            return Failure(FailureKind::OutputPathInvalid,
+                           QStringLiteral("cannot be written: no lock file can be made beside it (%1)")
+                               .arg(creation.cause()));
         }
         if (!takeOverIfStale())
             break;
@@ -86,11 +90,11 @@ bool OutputLock::takeOverIfStale()
     return PlatformFile::RemoveLockIfSame(m_path, entry.identity);
 }
 
-QString OutputLock::busy() const
+Failure OutputLock::busy() const
 {
-    return QStringLiteral("is being written by another conversion "
-                          "(lock file %1; remove it if no conversion is running)")
-        .arg(Quoted(m_path));
+    return Failure(FailureKind::OutputPathInvalid, QStringLiteral("is being written by another conversion "
+                                                                  "(lock file %1; remove it if no conversion is running)")
+                                                       .arg(Quoted(m_path)));
 }
 
 void OutputLock::release()

@@ -1,6 +1,7 @@
 #ifndef VANDREL_CONVERT_OUTPUTLOCK_H
 #define VANDREL_CONVERT_OUTPUTLOCK_H
 
+#include "failure.h"
 #include "fileidentity.h"
 #include "interruptcleanup.h"
 
@@ -25,9 +26,9 @@ public:
     // ".NAME.lock" in the target's folder.
     static QString pathFor(const QString &target);
 
-    // Takes the lock at path. Returns an empty text, or the end of a message
-    // that begins with the output's quoted path.
-    QString take(const QString &path);
+    // Takes the lock at path. Returns none, or a failure (OutputPathInvalid)
+    // whose subject ends a sentence that begins with the output's name.
+    Failure take(const QString &path);
 
     // Removes the lock file when it is still the one this run made.
     void release();
@@ -37,7 +38,7 @@ public:
 
 private:
     bool takeOverIfStale();
-    QString busy() const;
+    Failure busy() const;
 
     QString m_path;
     FileIdentity m_identity;

@@ -3,8 +3,10 @@
 #include "fileidentity.h"
 #include "interruptcleanup.h"
 #include "messagetext.h"
+#include "outputkind.h"
 #include "outputfile.h"
 #include "outputlock.h"
+#include "platformfile.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -13,15 +15,11 @@
 #include <vector>
 
 namespace {
-#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
-constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseInsensitive;
-#else
-constexpr Qt::CaseSensitivity FileNameCase = Qt::CaseSensitive;
-#endif
+using PlatformFile::FileNameCase;
 
 // Each written file holds a temporary name, a lock and a backup name at once;
 // a removed file holds its lock.
-constexpr int CleanupNamesPerWrittenFile = 3;
+constexpr int CleanupNamesPerWrittenFile = InterruptCleanup::NamesPerWrittenFile;
 
 // A file that the set reads or writes, with what it is to the set.
 struct Claim
@@ -53,35 +51,28 @@ bool sameFile(const Claim &a, const Claim &b)
     return !a.key.isEmpty() && a.key.compare(b.key, FileNameCase) == 0;
 }
 
-void addMemberClaims(const ConversionSetMember &member, std::vector<Claim> &claims)
+void addMemberClaims(const SetMember &member, std::vector<Claim> &claims)
 {
     const ConversionRequest &request = member.request;
-    const struct
-    {
-        const char *what;
-        const QString &path;
-        bool written;
-    } files[] = {
-        {"source image", request.sourcePath, false},
-        {"settings file", request.settingsPath, false},
-        {"new image", request.imagePath, true},
-        {"S-record file", request.srecordPath, true},
-        {"Intel HEX file", request.hexPath, true},
-    };
-    for (const auto &file : files) {
-        // An empty path is the member's own refusal, or no such output.
-        if (!file.path.isEmpty())
-            claims.push_back(claimOf(QString::fromLatin1(file.what), file.path, member.label, file.written));
+    // An empty path is the member's own refusal.
+    for (const auto &file : {std::make_pair(QStringLiteral("source image"), request.sourcePath),
+                             std::make_pair(QStringLiteral("settings file"), request.settingsPath)}) {
+        if (!file.second.isEmpty())
+            claims.push_back(claimOf(file.first, file.second, member.label, false));
+    }
+    for (const ConversionOutput &output : request.outputs) {
+        if (!output.path.isEmpty())
+            claims.push_back(claimOf(OutputName(output.kind), output.path, member.label, true));
     }
 }
 
-std::vector<Claim> claimsOf(const ConversionSet &set)
+std::vector<Claim> claimsOf(const ConversionSetFiles &set)
 {
     std::vector<Claim> claims;
     // First, so that a refusal names what would be written over them.
     for (const SetFile &file : set.read)
         claims.push_back(claimOf(file.what, file.path, QString(), false));
-    for (const ConversionSetMember &member : set.members)
+    for (const SetMember &member : set.members)
         addMemberClaims(member, claims);
     for (const std::vector<SetFile> *files : {&set.added, &set.removed}) {
         for (const SetFile &file : *files)
@@ -95,7 +86,7 @@ std::vector<Claim> claimsOf(const ConversionSet &set)
 // own: no file it reads or writes may be one of them, or the lock released
 // after success would take it. Looked up by key, so that a set of a
 // thousand profiles costs no more than its own claims.
-QString reservedNameCollision(const std::vector<Claim> &claims)
+Failure reservedNameCollision(const std::vector<Claim> &claims)
 {
     QHash<QString, const Claim *> lockOwners;
     QHash<QString, const Claim *> writtenKeys;
@@ -117,41 +108,42 @@ QString reservedNameCollision(const std::vector<Claim> &claims)
         for (auto lock = lockFiles.cbegin(); !owner && claim.identity.isValid() && lock != lockFiles.cend(); ++lock)
             owner = lock->first == claim.identity ? lock->second : nullptr;
         if (owner)
-            return QStringLiteral("%1 is the lock file of %2").arg(claim.description, owner->description);
+            return Failure(FailureKind::OutputPathInvalid,
+                           QStringLiteral("%1 is the lock file of %2").arg(claim.description, owner->description));
         const QFileInfo name(claim.key);
         const QString target = OutputFile::temporaryTargetName(name.fileName());
         owner = target.isEmpty() ? nullptr : writtenKeys.value(folded(name.path() + QLatin1Char('/') + target));
         if (owner)
-            return QStringLiteral("%1 is a temporary file of %2").arg(claim.description, owner->description);
+            return Failure(FailureKind::OutputPathInvalid,
+                           QStringLiteral("%1 is a temporary file of %2").arg(claim.description, owner->description));
     }
-    return QString();
+    return Failure();
 }
 } // namespace
 
-QString SetCollision(const ConversionSet &set)
+Failure SetCollision(const ConversionSetFiles &set)
 {
     const std::vector<Claim> claims = claimsOf(set);
     for (auto later = claims.cbegin(); later != claims.cend(); ++later) {
         for (auto earlier = claims.cbegin(); earlier != later; ++earlier) {
             if ((later->written || earlier->written) && sameFile(*earlier, *later))
-                return QStringLiteral("%1 is also the %2").arg(later->description, earlier->description);
+                return Failure(FailureKind::OutputPathInvalid,
+                               QStringLiteral("%1 is also the %2").arg(later->description, earlier->description));
         }
     }
     return reservedNameCollision(claims);
 }
 
-QString SetCleanupRoom(const ConversionSet &set)
+Failure SetCleanupRoom(const ConversionSetFiles &set)
 {
     qint64 written = qint64(set.added.size());
-    for (const ConversionSetMember &member : set.members) {
-        const ConversionRequest &request = member.request;
-        const bool srecords = !request.srecordPath.isEmpty() || request.hexPath.isEmpty();
-        written += 1 + (srecords ? 1 : 0) + (request.hexPath.isEmpty() ? 0 : 1);
-    }
+    for (const SetMember &member : set.members)
+        written += qint64(member.request.outputs.size());
     const qint64 names = written * CleanupNamesPerWrittenFile + qint64(set.removed.size());
     if (names <= InterruptCleanup::MaxFiles)
-        return QString();
-    return QStringLiteral("the set writes %1 files, more than the interrupt clean-up can hold at once (%2)")
-        .arg(written)
-        .arg(InterruptCleanup::MaxFiles / CleanupNamesPerWrittenFile);
+        return Failure();
+    return Failure(FailureKind::OutputPathInvalid,
+                   QStringLiteral("the set writes %1 files, more than the interrupt clean-up can hold at once (%2)")
+                       .arg(written)
+                       .arg(InterruptCleanup::MaxFiles / CleanupNamesPerWrittenFile));
 }

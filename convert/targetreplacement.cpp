@@ -18,19 +18,19 @@ TargetReplacement::TargetReplacement(const std::vector<OutputFile *> &outputs, R
         m_steps.emplace_back(output);
 }
 
-ReplaceFailure TargetReplacement::run()
+Failure TargetReplacement::run()
 {
-    ReplaceFailure failure = closeAll();
-    for (auto step = m_steps.begin(); !failure.output && step != m_steps.end(); ++step)
+    Failure failure = closeAll();
+    for (auto step = m_steps.begin(); !failure && step != m_steps.end(); ++step)
         failure = setAside(*step);
-    for (auto step = m_steps.begin(); !failure.output && step != m_steps.end(); ++step)
+    for (auto step = m_steps.begin(); !failure && step != m_steps.end(); ++step)
         failure = place(*step);
-    if (!failure.output)
+    if (!failure)
         finish();
     return failure;
 }
 
-ReplaceFailure TargetReplacement::closeAll()
+Failure TargetReplacement::closeAll()
 {
     for (const Step &step : m_steps) {
         QFile &file = step.output->m_file;
@@ -38,47 +38,48 @@ ReplaceFailure TargetReplacement::closeAll()
         if (file.error() != QFileDevice::NoError)
             return failed(step, file.errorString());
     }
-    return ReplaceFailure{};
+    return Failure();
 }
 
 // A second name for the previous file, so that it can be given back.
-ReplaceFailure TargetReplacement::setAside(Step &step)
+Failure TargetReplacement::setAside(Step &step)
 {
     const QString &target = step.output->m_target;
     if (!QFileInfo::exists(target))
-        return ReplaceFailure{};
+        return Failure();
     const QString backup = OutputFile::unusedTemporaryName(target);
     if (backup.isEmpty() || !step.backupCleanup.add(backup))
         return failed(step, QStringLiteral("no free temporary name in its folder"));
-    const QString cause = PlatformFile::KeepAside(target, backup, &step.movedAside);
+    const QString cause = PlatformFile::KeepAside(target, backup, &step.movedAside).cause();
     if (!cause.isEmpty()) {
         step.backupCleanup.forget();
         step.movedAside = false;
         return failed(step, cause);
     }
     step.backup = backup;
-    return ReplaceFailure{};
+    return Failure();
 }
 
-ReplaceFailure TargetReplacement::place(Step &step)
+Failure TargetReplacement::place(Step &step)
 {
     const QString temporary = step.output->m_file.fileName();
     if (!QFileInfo::exists(temporary))
         return failed(step,
                       QStringLiteral("its temporary file %1 was removed by another program").arg(Quoted(temporary)));
-    const QString cause = m_rename(temporary, step.output->m_target);
+    const QString cause = m_rename(temporary, step.output->m_target).cause();
     if (!cause.isEmpty())
         return failed(step, cause);
     step.placed = true;
     step.output->m_placed = true;
     step.output->m_fileCleanup.forget();
-    return ReplaceFailure{};
+    return Failure();
 }
 
-ReplaceFailure TargetReplacement::failed(const Step &step, const QString &cause)
+Failure TargetReplacement::failed(const Step &step, const QString &cause)
 {
-    const QString notRestored = rollBack();
-    return ReplaceFailure{step.output, cause, notRestored};
+    m_notRestored = rollBack();
+    return step.output->failure(FailureKind::OutputWriteFailed,
+                                step.output->named() + QStringLiteral(" could not be put in place"), cause);
 }
 
 // Every target gets its previous file back, or, when it had none, loses the
@@ -99,7 +100,7 @@ QString TargetReplacement::restore(Step &step)
     const QString target = Quoted(step.output->m_target);
     QString left;
     if (!step.backup.isEmpty() && (step.placed || step.movedAside)) {
-        const QString cause = m_rename(step.backup, step.output->m_target);
+        const QString cause = m_rename(step.backup, step.output->m_target).cause();
         if (!cause.isEmpty()) {
             // The only copy of the previous file: it stays where it is.
             step.backupCleanup.forget();
@@ -108,7 +109,7 @@ QString TargetReplacement::restore(Step &step)
                      Quoted(step.backup), cause);
         }
     } else if (step.placed) {
-        const QString cause = PlatformFile::RemoveFile(step.output->m_target);
+        const QString cause = PlatformFile::RemoveFile(step.output->m_target).cause();
         if (!cause.isEmpty())
             left = QStringLiteral("%1 holds the new file; there was none before (%2)").arg(target, cause);
     } else if (!step.backup.isEmpty()) {

@@ -1,31 +1,21 @@
 #ifndef VANDREL_CONVERT_TARGETREPLACEMENT_H
 #define VANDREL_CONVERT_TARGETREPLACEMENT_H
 
+#include "conversionhooks.h"
+#include "failure.h"
 #include "interruptcleanup.h"
 
 #include <QString>
 
-#include <functional>
 #include <vector>
 
 class OutputFile;
 
-// Renames from to to, replacing what to names: an empty text or the cause.
-using RenameFunction = std::function<QString(const QString &from, const QString &to)>;
-
-struct ReplaceFailure
-{
-    const OutputFile *output = nullptr; // the one that could not be put in place; none on success
-    QString cause;
-    // Empty when every target holds its previous file again; otherwise what
-    // is on disk where the undoing failed.
-    QString notRestored;
-};
-
 // Puts each output's temporary file in place of its target, in order: sets
 // every existing target aside under a temporary name, places the new files,
 // and when one cannot be placed rolls back, giving each target its previous
-// file again. The renames go through rename (the system's when empty).
+// file again. The renames go through rename (the system's when empty). A
+// Placement's own step: it says what a failure means for the files.
 class TargetReplacement
 {
 public:
@@ -33,7 +23,14 @@ public:
     TargetReplacement(const TargetReplacement &) = delete;
     TargetReplacement &operator=(const TargetReplacement &) = delete;
 
-    ReplaceFailure run();
+    // None when every output is in place; otherwise the output that could not
+    // be placed (OutputWriteFailed: "its name could not be put in place",
+    // with the cause), every target holding its previous file again unless
+    // notRestored() says otherwise.
+    Failure run();
+    // Where the undoing failed: what is on disk in place of each previous
+    // file; empty when every target holds its previous file again.
+    const QString &notRestored() const { return m_notRestored; }
 
 private:
     struct Step
@@ -46,16 +43,17 @@ private:
         bool placed = false;
     };
 
-    ReplaceFailure closeAll();
-    ReplaceFailure setAside(Step &step);
-    ReplaceFailure place(Step &step);
-    ReplaceFailure failed(const Step &step, const QString &cause);
+    Failure closeAll();
+    Failure setAside(Step &step);
+    Failure place(Step &step);
+    Failure failed(const Step &step, const QString &cause);
     QString rollBack();
     QString restore(Step &step);
     void finish();
 
     std::vector<Step> m_steps;
     RenameFunction m_rename;
+    QString m_notRestored;
 };
 
 #endif

@@ -44,38 +44,43 @@ RegionContent RawContent(QIODevice *device, quint64 address, const QString &what
     return content;
 }
 
-QString RegionFile::open(const MapRegion &region, quint8 erased)
+Failure RegionFile::open(const MapRegion &region, quint8 erased)
 {
     m_path = region.file;
     const QFileInfo info(m_path);
     if (!info.exists())
-        return RegionFileText(region, m_path) + QStringLiteral(" does not exist");
+        return Failure(FailureKind::FileMissing, RegionFileText(region, m_path) + QStringLiteral(" does not exist"))
+            .atPath(m_path);
     if (info.isDir())
-        return RegionFileText(region, m_path) + QStringLiteral(" is a folder");
-    const QString problem = OpenRegularFile(m_file, m_path);
-    if (!problem.isEmpty())
-        return QStringLiteral("%1 cannot be read: %2").arg(RegionFileText(region, m_path), problem);
+        return Failure(FailureKind::NotRegularFile, RegionFileText(region, m_path) + QStringLiteral(" is a folder"))
+            .atPath(m_path);
+    if (const Failure opened = OpenRegularFile(m_file, m_path))
+        return opened.as(opened.kind() == FailureKind::NotRegularFile ? opened.kind() : FailureKind::FileUnreadable,
+                         RegionFileText(region, m_path) + QStringLiteral(" cannot be read"));
     const SourceFormatChoice choice = ChooseSourceFormat(m_path, &m_file, SourceFormat::Auto);
     m_format = choice.format;
     if (m_format != SourceFormat::Binary)
         return readAddressed(region, erased);
     m_content = RawContent(&m_file, region.range.start, FileWhat(m_format, m_path));
     if (m_content.data.empty())
-        return RegionFileText(region, m_path) + QStringLiteral(" is empty");
-    return QString();
+        return Failure(FailureKind::SourceEmpty, RegionFileText(region, m_path) + QStringLiteral(" is empty"))
+            .atPath(m_path);
+    return Failure();
 }
 
 // The data at the file's own addresses, however far apart: where it lies is
 // the plan's to judge against the map.
-QString RegionFile::readAddressed(const MapRegion &region, quint8 erased)
+Failure RegionFile::readAddressed(const MapRegion &region, quint8 erased)
 {
     SourceLayoutOptions options;
     options.fill = erased;
     options.maxSize = qint64(AddressSpaceEnd);
     m_layout = std::make_unique<SourceLayout>(m_format, options);
-    if (!m_layout->read(&m_file))
-        return QStringLiteral("%1, read as %2: %3")
-            .arg(RegionFileText(region, m_path), SourceFormatTitle(m_format), m_layout->faultText());
+    if (const Failure failed = m_layout->read(&m_file))
+        return Failure(failed.kind(),
+                       QStringLiteral("%1, read as %2").arg(RegionFileText(region, m_path), SourceFormatTitle(m_format)),
+                       failed.text())
+            .atPath(m_path);
     m_content.what = FileWhat(m_format, m_path);
     m_content.data = m_layout->dataRanges();
     m_content.entry = m_layout->entryAddress();
@@ -83,5 +88,5 @@ QString RegionFile::readAddressed(const MapRegion &region, quint8 erased)
     m_content.read = [layout](const ChunkSink &take) {
         return layout->forEachChunk(take) ? QString() : layout->readError();
     };
-    return QString();
+    return Failure();
 }

@@ -2,6 +2,7 @@
 #define VANDREL_FACTORY_REGIONFILE_H
 
 #include "factoryplan.h"
+#include "failure.h"
 #include "sourceformat.h"
 #include "sourcelayout.h"
 
@@ -25,16 +26,16 @@ RegionContent RawContent(QIODevice *device, quint64 address, const QString &what
 class RegionFile
 {
 public:
-    // Opens and reads path; an empty text, or why it gives no content,
-    // naming the region and the file.
-    QString open(const MapRegion &region, quint8 erased);
+    // Opens and reads path; none, or why it gives no content, naming the
+    // region and the file.
+    Failure open(const MapRegion &region, quint8 erased);
 
     const RegionContent &content() const { return m_content; }
     const QString &path() const { return m_path; }
     SourceFormat format() const { return m_format; }
 
 private:
-    QString readAddressed(const MapRegion &region, quint8 erased);
+    Failure readAddressed(const MapRegion &region, quint8 erased);
 
     QString m_path;
     QFile m_file;

@@ -2,8 +2,8 @@
 
 #include "calendar.h"
 #include "messagetext.h"
+#include "orderedjson.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QStringList>
@@ -239,7 +239,7 @@ QString InspectionReport::text() const
 
 QByteArray InspectionReport::json() const
 {
-    return QJsonDocument(jsonObject()).toJson(QJsonDocument::Indented);
+    return OrderedJson::fromQt(jsonObject()).toJson(QtJsonStyle);
 }
 
 QJsonObject InspectionReport::jsonObject() const

@@ -1,5 +1,6 @@
 #include "placedimage.h"
 
+#include "addressspace.h"
 #include "deviceio.h"
 #include "messagetext.h"
 
@@ -10,11 +11,11 @@
 #include <cstring>
 
 namespace {
-constexpr qint64 PageSize = 64 * 1024;
-constexpr int BitsPerWord = 64;
+constexpr qint64 PageSize = qint64(PageMap::PageSize);
+constexpr int BitsPerWord = int(PageMap::WordBits);
 // Data addresses are 32-bit, so no byte of the image beyond this offset
 // can be given.
-constexpr qint64 AddressSpace = qint64(1) << 32;
+constexpr qint64 AddressSpace = qint64(AddressSpaceEnd);
 
 // Runs of image bytes that no record gives, in address order.
 struct GapTally
@@ -38,32 +39,17 @@ struct GapTally
         runEnd = start + length;
     }
 };
-// Calls visit(word, mask) for each word of a bit table that bits start to
-// start + count - 1 fall in, with the mask of those bits.
-template <typename Visit>
-void ForEachBitWord(int start, int count, Visit visit)
-{
-    const int end = start + count;
-    for (int at = start; at < end;) {
-        const int bit = at % BitsPerWord;
-        const int bits = std::min(BitsPerWord - bit, end - at);
-        const quint64 ones = bits == BitsPerWord ? ~quint64(0) : (quint64(1) << bits) - 1;
-        visit(at / BitsPerWord, ones << bit);
-        at += bits;
-    }
-}
 } // namespace
 
-struct PlacedImage::Page
+// What the page map's page of the image has been through.
+struct PlacedImage::PageState
 {
     enum class State {
         Untouched,
-        Live,    // bytes hold the image, overwritten where the first data given differs
+        Live,    // its bytes hold the image, overwritten where the first data given differs
         Settled, // every byte given once, equal to the image: dropped from memory
     };
     State state = State::Untouched;
-    std::unique_ptr<quint8[]> bytes;
-    std::unique_ptr<quint64[]> given; // one bit per byte
     qint64 givenCount = 0;
     bool differs = false;  // a byte given here differs from the image
     bool reloaded = false; // settled once and read again: stays in memory
@@ -73,7 +59,7 @@ PlacedImage::PlacedImage(QIODevice *image, std::optional<quint32> address)
     : m_image(image), m_size(image->size()), m_address(address)
 {
     const qint64 reach = std::min(m_size, AddressSpace);
-    m_pages.resize(size_t((reach + PageSize - 1) / PageSize));
+    m_states.resize(size_t((reach + PageSize - 1) / PageSize));
 }
 
 PlacedImage::~PlacedImage() = default;
@@ -134,20 +120,21 @@ bool PlacedImage::placeRun(qint64 lineNumber, quint32 address, const quint8 *dat
 bool PlacedImage::layInPage(qint64 lineNumber, qint64 offset, const quint8 *data, int count)
 {
     const qint64 index = offset / PageSize;
-    Page *page = loadPage(index);
+    PageMap::Page *page = loadPage(index);
     if (!page)
         return false;
-    if (!layFirstAlike(*page, int(offset % PageSize), data, count))
-        layEach(*page, lineNumber, offset, data, count);
-    if (page->givenCount == pageLength(index) && !page->differs && !page->reloaded) {
-        page->bytes.reset();
-        page->given.reset();
-        page->state = Page::State::Settled;
+    PageState &state = m_states[size_t(index)];
+    if (!layFirstAlike(*page, state, int(offset % PageSize), data, count))
+        layEach(*page, state, lineNumber, offset, data, count);
+    if (state.givenCount == pageLength(index) && !state.differs && !state.reloaded) {
+        m_pages.drop(quint64(index));
+        state.state = PageState::State::Settled;
     }
     return true;
 }
 
-void PlacedImage::layEach(Page &page, qint64 lineNumber, qint64 offset, const quint8 *data, int count)
+void PlacedImage::layEach(PageMap::Page &page, PageState &state, qint64 lineNumber, qint64 offset,
+                          const quint8 *data, int count)
 {
     auto note = [&](Finding &finding, int i, quint8 held, const QString &heldBy) {
         if (finding.count++ == 0)
@@ -166,11 +153,11 @@ void PlacedImage::layEach(Page &page, qint64 lineNumber, qint64 offset, const qu
         quint8 &held = page.bytes[size_t(at)];
         if (!(word & bit)) {
             word |= bit;
-            ++page.givenCount;
+            ++state.givenCount;
             if (held != data[i]) {
                 note(m_mismatches, i, held, QStringLiteral("the image holds"));
                 held = data[i]; // a later record giving this byte again is compared with this one
-                page.differs = true;
+                state.differs = true;
             }
         } else if (held != data[i]) {
             note(m_conflicts, i, held, QStringLiteral("an earlier record gave"));
@@ -178,55 +165,53 @@ void PlacedImage::layEach(Page &page, qint64 lineNumber, qint64 offset, const qu
     }
 }
 
-bool PlacedImage::layFirstAlike(Page &page, int start, const quint8 *data, int count)
+bool PlacedImage::layFirstAlike(PageMap::Page &page, PageState &state, int start, const quint8 *data, int count)
 {
     // The common case, a run of bytes given for the first time and equal to
     // the image, in a few word operations rather than byte by byte.
-    bool fresh = true;
-    ForEachBitWord(start, count, [&](int word, quint64 mask) { fresh = fresh && !(page.given[size_t(word)] & mask); });
-    if (!fresh || std::memcmp(page.bytes.get() + start, data, size_t(count)) != 0)
+    if (!page.noneGiven(quint64(start), quint64(count)) || std::memcmp(page.bytes.get() + start, data, size_t(count)) != 0)
         return false;
-    ForEachBitWord(start, count, [&](int word, quint64 mask) { page.given[size_t(word)] |= mask; });
-    page.givenCount += count;
+    page.markGiven(quint64(start), quint64(count));
+    state.givenCount += count;
     return true;
 }
 
-PlacedImage::Page *PlacedImage::loadPage(qint64 index)
+PageMap::Page *PlacedImage::loadPage(qint64 index)
 {
-    Page &page = m_pages[size_t(index)];
-    if (page.state == Page::State::Live)
-        return &page;
+    PageState &state = m_states[size_t(index)];
+    if (state.state == PageState::State::Live)
+        return m_pages.find(quint64(index));
     // The last page holds what is left of the image, so a small image costs no full page.
     const qint64 length = pageLength(index);
-    const qint64 words = (length + BitsPerWord - 1) / BitsPerWord;
-    page.bytes = std::make_unique<quint8[]>(size_t(length));
-    page.given = std::make_unique<quint64[]>(size_t(words));
+    PageMap::Page &page = m_pages.page(quint64(index), quint64(length));
     if (!m_image->seek(index * PageSize) || ReadUpTo(m_image, page.bytes.get(), length) != length) {
+        m_pages.drop(quint64(index));
         m_readError = m_image->errorString();
         if (m_readError.isEmpty())
             m_readError = QStringLiteral("the image ended before its size");
         return nullptr;
     }
-    if (page.state == Page::State::Settled) {
+    if (state.state == PageState::State::Settled) {
         // Every byte was given and equal to the image, which the page holds again.
-        std::fill_n(page.given.get(), words, ~quint64(0));
-        page.givenCount = length;
-        page.reloaded = true;
+        page.markGiven(0, quint64(length));
+        state.givenCount = length;
+        state.reloaded = true;
     }
-    page.state = Page::State::Live;
+    state.state = PageState::State::Live;
     return &page;
 }
 
 QString PlacedImage::gapsText() const
 {
     GapTally gaps;
-    for (size_t index = 0; index < m_pages.size(); ++index) {
-        const Page &page = m_pages[index];
+    for (size_t index = 0; index < m_states.size(); ++index) {
+        const PageState &state = m_states[index];
         const qint64 base = qint64(index) * PageSize;
         const qint64 length = pageLength(qint64(index));
-        if (page.state == Page::State::Untouched) {
+        if (state.state == PageState::State::Untouched) {
             gaps.add(base, length);
-        } else if (page.state == Page::State::Live) {
+        } else if (state.state == PageState::State::Live) {
+            const PageMap::Page &page = *m_pages.find(quint64(index));
             for (qint64 at = 0; at < length;) {
                 const quint64 word = page.given[size_t(at / BitsPerWord)];
                 if (at % BitsPerWord == 0 && word == ~quint64(0)) {

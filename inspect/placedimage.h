@@ -2,6 +2,7 @@
 #define VANDREL_INSPECT_PLACEDIMAGE_H
 
 #include "inspectioncheck.h"
+#include "pagemap.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -19,10 +20,11 @@ QT_END_NAMESPACE
 // the image, bytes given twice with different values, bytes outside the
 // image's addresses, and bytes of the image that no record gives.
 //
-// The image is read in pages as records reach them. A page every byte of
-// which has been given, equal to the image, is dropped, so a file in address
-// order keeps about one page in memory; in any order, memory stays below
-// about 1.2 times the image size, whatever the size of the record file.
+// The image is read into a page map as records reach it, each byte's
+// "given" bit set as a record gives it. A page every byte of which has been
+// given, equal to the image, is dropped, so a file in address order keeps
+// about one page in memory; in any order, memory stays below about 1.2 times
+// the image size, whatever the size of the record file.
 class PlacedImage
 {
 public:
@@ -50,7 +52,7 @@ public:
     InspectionCheck verdict(const QString &name, bool complete, const QString &unread) const;
 
 private:
-    struct Page;
+    struct PageState;
     struct Finding
     {
         qint64 count = 0;
@@ -61,10 +63,11 @@ private:
     bool layInPage(qint64 lineNumber, qint64 offset, const quint8 *data, int count);
     // Bytes given for the first time and equal to the image, all at once;
     // false, with nothing changed, when any is not.
-    static bool layFirstAlike(Page &page, int start, const quint8 *data, int count);
+    static bool layFirstAlike(PageMap::Page &page, PageState &state, int start, const quint8 *data, int count);
     // Byte by byte, noting each difference.
-    void layEach(Page &page, qint64 lineNumber, qint64 offset, const quint8 *data, int count);
-    Page *loadPage(qint64 index);
+    void layEach(PageMap::Page &page, PageState &state, qint64 lineNumber, qint64 offset, const quint8 *data,
+                 int count);
+    PageMap::Page *loadPage(qint64 index);
     qint64 pageLength(qint64 index) const;
     QString addressText(qint64 offset) const;
     QString gapsText() const;
@@ -75,7 +78,8 @@ private:
     std::optional<quint32> m_lowest;
     std::optional<quint32> m_highest;
     qint64 m_bytesPlaced = 0;
-    std::vector<Page> m_pages;
+    PageMap m_pages;
+    std::vector<PageState> m_states; // of each page of the image
     Finding m_mismatches;
     Finding m_conflicts;
     Finding m_outside;

@@ -1,7 +1,5 @@
 #include "recordfileinspection.h"
 
-#include "messagetext.h"
-
 #include <QIODevice>
 #include <QStringList>
 
@@ -14,7 +12,7 @@ void RecordFileReading::stop(qint64 lineNumber, const QString &what)
     if (m_stopped)
         return;
     m_stopped = true;
-    m_stopFault = QStringLiteral("line %1: %2").arg(lineNumber).arg(what);
+    m_stopFault = LineFault(lineNumber, what);
 }
 
 void RecordFileReading::recordFault(const QString &what)
@@ -26,9 +24,7 @@ void RecordFileReading::recordFault(const QString &what)
 void RecordFileReading::checksum(qint64 lineNumber, quint8 stored, quint8 computed)
 {
     if (stored != computed && m_badChecksums++ == 0)
-        m_checksumFault = QStringLiteral("line %1: checksum %2, the record sums to %3")
-                              .arg(lineNumber)
-                              .arg(HexDigits(stored, 2), HexDigits(computed, 2));
+        m_checksumFault = LineFault(lineNumber, ChecksumFault(stored, computed));
 }
 
 void RecordFileReading::countDataRecord(quint32 address, int count)
@@ -47,15 +43,19 @@ bool RecordFileReading::place(qint64 lineNumber, quint32 address, const quint8 *
     return false;
 }
 
-RecordFileInspection RecordFileReading::finish(const RecordCheckNames &names, const InspectionCheck &lines,
-                                               const QString &records)
+RecordFileInspection RecordFileReading::finish(const RecordCheckNames &names, const RecordLayoutCheck &layout,
+                                               const QString &sameLayout, bool strictLayout,
+                                               const QString &fileFault, const QString &records)
 {
+    if (!m_stopped && !fileFault.isEmpty())
+        recordFault(fileFault);
     m_result.imageAddress = m_image.address();
     m_result.lowestAddress = m_image.lowestAddress();
     m_result.highestAddress = m_image.highestAddress();
 
     const QString unread = QStringLiteral("not all records were read: the file is malformed (%1)").arg(names.records);
-    m_result.checks.append(lines);
+    m_result.checks.append({names.lines, !layout.differs(), layout.differs() ? layout.difference() : sameLayout,
+                            strictLayout});
     // A fault that did not stop the reading came before the one that did.
     QStringList faults;
     for (const QString &fault : {m_recordFault, m_stopFault}) {

@@ -3,7 +3,7 @@
 
 #include "inspectioncheck.h"
 #include "placedimage.h"
-#include "recordlinereader.h"
+#include "recordfile.h"
 
 #include <QString>
 #include <QVector>
@@ -70,9 +70,12 @@ public:
     // (the result's readError says why).
     bool place(qint64 lineNumber, quint32 address, const quint8 *data, int count);
 
-    // The result with its checks. lines is the verdict of the layout check,
-    // records says what the file holds when it is well-formed.
-    RecordFileInspection finish(const RecordCheckNames &names, const InspectionCheck &lines, const QString &records);
+    // The result with its checks: the layout check's verdict (counting only
+    // when strictLayout is set), fileFault what the reader found the file
+    // lacks, records what the file holds when it is well-formed.
+    RecordFileInspection finish(const RecordCheckNames &names, const RecordLayoutCheck &layout,
+                                const QString &sameLayout, bool strictLayout, const QString &fileFault,
+                                const QString &records);
 
 private:
     PlacedImage m_image;
@@ -84,56 +87,42 @@ private:
     qint64 m_badChecksums = 0;
 };
 
-// Reads a record file line by line into reading, by the rules every format
-// shares: a read error ends the reading at once; an over-long or malformed
-// line, or a record after the end record, stops it; a blank line goes only to
-// the layout check. The format's reader supplies the rest:
-//   Reader::Record, Reader::MaxLineLength   its record type, its longest line
-//   tooLongText(), afterEndText(endLine)    what stops the reading
-//   parse(line, record)                     a line's fault, or an empty text
-//   layout()                                its layout check, shown every line
-//   endLine()                               the line of its end record, once read
-//   use(line, record)                       takes each well-formed record in
-//                                           turn; false when the image cannot
-//                                           be read
-// False when the reading ended at once (readError says why).
-template <typename Reader>
-bool ReadRecordLines(QIODevice *records, RecordFileReading &reading, Reader &reader)
+// Reads a record file through its format's reader into reading, by the
+// rules every inspection shares: a read error ends the reading at once; an
+// over-long or malformed line, or a record after the end record, stops it,
+// since what follows cannot be trusted; a wrong checksum or count is noted
+// and the reading goes on. Every line read goes to the layout check, and
+// each well-formed record to use(line, record), which is false when the
+// image cannot be read. False when the reading ended at once (readError
+// says why).
+template <typename Reader, typename Layout, typename Use>
+bool ReadRecordFile(Reader &reader, Layout &layout, RecordFileReading &reading, Use use)
 {
-    RecordLineReader lines(records, Reader::MaxLineLength);
-    typename Reader::Record record;
     while (!reading.stopped()) {
-        const RecordLineReader::Status status = lines.next();
-        if (status == RecordLineReader::EndOfFile)
+        const RecordStep step = reader.next();
+        const RecordLine &line = reader.line();
+        if (step == RecordStep::Ended)
             return true;
-        if (status == RecordLineReader::ReadFailed) {
-            reading.result().readError = lines.readError();
+        if (step == RecordStep::ReadFailed) {
+            reading.result().readError = reader.fault();
             return false;
         }
-        const RecordLine &line = lines.line();
         reading.result().lineCount = line.number;
-        if (status == RecordLineReader::TooLong) {
-            reader.layout().unreadable(line.number, reader.tooLongText());
-            reading.stop(line.number, reader.tooLongText());
+        if (step == RecordStep::TooLong) {
+            layout.unreadable(line.number, reader.fault());
+            reading.stop(line.number, reader.fault());
             return true;
         }
-        if (line.isBlank()) {
-            reader.layout().line(line, nullptr, QString());
+        const bool wellFormed = step == RecordStep::Record || step == RecordStep::CountFault;
+        layout.line(line, wellFormed ? &reader.record() : nullptr, wellFormed ? QString() : reader.fault());
+        if (step == RecordStep::LineFault)
+            reading.stop(line.number, reader.fault());
+        if (!wellFormed)
             continue;
-        }
-        const QString fault = reader.parse(line, record);
-        reader.layout().line(line, fault.isEmpty() ? &record : nullptr, fault);
-        if (!fault.isEmpty()) {
-            reading.stop(line.number, fault);
-            return true;
-        }
-        if (const std::optional<qint64> endLine = reader.endLine()) {
-            // Loaders stop at the end record: data behind it would not be loaded.
-            reading.stop(line.number, reader.afterEndText(*endLine));
-            return true;
-        }
-        reading.checksum(line.number, record.checksum, record.computedChecksum);
-        if (!reader.use(line, record))
+        reading.checksum(line.number, reader.record().checksum, reader.record().computedChecksum);
+        if (step == RecordStep::CountFault)
+            reading.recordFault(LineFault(line.number, reader.fault()));
+        if (!use(line, reader.record()))
             return false;
     }
     return true;

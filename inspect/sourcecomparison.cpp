@@ -148,12 +148,12 @@ SourceComparison CompareWithPlacedSource(QIODevice *image, QIODevice *source, So
         result.readError = QStringLiteral("the image and the source must be files that can be read at any offset");
         return result;
     }
-    if (!layout.read(source)) {
-        if (layout.fault() == SourceLayoutFault::ReadFailed)
-            result.readError = layout.faultText();
+    if (const Failure placed = layout.read(source)) {
+        if (placed.kind() == FailureKind::SourceReadFailed)
+            result.readError = placed.text();
         else
             result.checks.append({name, false, QStringLiteral("the %1 source cannot be placed: %2")
-                                                   .arg(SourceFormatTitle(format), layout.faultText())});
+                                                   .arg(SourceFormatTitle(format), placed.text())});
         return result;
     }
     result.sourceSize = layout.size();

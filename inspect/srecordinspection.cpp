@@ -1,14 +1,13 @@
 #include "srecordinspection.h"
 
-#include "messagetext.h"
+#include "hexdigits.h"
 #include "srecord.h"
-#include "srecordlayoutcheck.h"
 
 #include <QIODevice>
 #include <QStringList>
 
-#include <algorithm>
 #include <array>
+#include <functional>
 
 namespace {
 const RecordCheckNames Names{SRecordCheckName::Lines(), SRecordCheckName::Records(), SRecordCheckName::Checksums(),
@@ -26,42 +25,22 @@ QString TypesText(const std::array<qint64, TypeCount> &types)
     return parts.isEmpty() ? QStringLiteral("no records") : QStringLiteral("well-formed: ") + parts.join(QStringLiteral(", "));
 }
 
-// The S-record format for ReadRecordLines: what each record type adds to the
-// reading.
-class SRecordReader
+// What each S-record adds to an inspection: the header's text, the data laid
+// against the image, the start address of the end record.
+class SRecordUse
 {
 public:
-    using Record = SRecord;
-    static constexpr int MaxLineLength = SRecordLayout::MaxLineLength;
+    explicit SRecordUse(RecordFileReading &reading) : m_reading(reading) {}
 
-    explicit SRecordReader(RecordFileReading &reading) : m_reading(reading) {}
-
-    static QString tooLongText() { return QStringLiteral("longer than any S-record line"); }
-    static QString afterEndText(qint64 endLine)
-    {
-        return QStringLiteral("a record after the end record on line %1").arg(endLine);
-    }
-    static QString parse(const RecordLine &line, SRecord &record)
-    {
-        return ParseSRecord(line.text, line.length, record);
-    }
-    SRecordLayoutCheck &layout() { return m_layout; }
-    std::optional<qint64> endLine() const { return m_endLine; }
-    bool use(const RecordLine &line, const SRecord &record);
-
-    // Once every line is read: the result with its checks.
-    RecordFileInspection finish(bool strictLayout);
+    bool operator()(const RecordLine &line, const SRecord &record);
+    const std::array<qint64, TypeCount> &types() const { return m_types; }
 
 private:
-    void checkCount(qint64 lineNumber, const SRecord &record);
-
     RecordFileReading &m_reading;
-    SRecordLayoutCheck m_layout;
     std::array<qint64, TypeCount> m_types = {};
-    std::optional<qint64> m_endLine;
 };
 
-bool SRecordReader::use(const RecordLine &line, const SRecord &record)
+bool SRecordUse::operator()(const RecordLine &line, const SRecord &record)
 {
     RecordFileInspection &result = m_reading.result();
     ++m_types[size_t(record.type)];
@@ -75,38 +54,16 @@ bool SRecordReader::use(const RecordLine &line, const SRecord &record)
     case 3:
         m_reading.countDataRecord(record.address, record.count);
         return m_reading.place(line.number, record.address, record.data.data(), record.count);
-    case 5:
-    case 6:
-        checkCount(line.number, record);
-        break;
-    default: // 7, 8, 9
-        m_endLine = line.number;
+    case 7:
+    case 8:
+    case 9:
         result.startAddress = HexDigits(record.address, 2 * record.addressBytes);
         result.startRecord = QStringLiteral("S%1").arg(record.type);
         break;
+    default: // S5 and S6: the reader checks their counts
+        break;
     }
     return true;
-}
-
-void SRecordReader::checkCount(qint64 lineNumber, const SRecord &record)
-{
-    const qint64 preceding = m_reading.result().recordCount;
-    if (record.address != quint32(preceding))
-        m_reading.recordFault(QStringLiteral("line %1: the S%2 record counts %3 data records, %4 precede it")
-                                  .arg(lineNumber)
-                                  .arg(record.type)
-                                  .arg(record.address)
-                                  .arg(preceding));
-}
-
-RecordFileInspection SRecordReader::finish(bool strictLayout)
-{
-    const RecordFileInspection &result = m_reading.result();
-    if (std::all_of(m_types.cbegin(), m_types.cend(), [](qint64 n) { return n == 0; }) && !m_reading.stopped())
-        m_reading.recordFault(result.lineCount == 0 ? QStringLiteral("the file is empty")
-                                                    : QStringLiteral("the file holds no records"));
-    m_layout.finish(result.lineCount);
-    return m_reading.finish(Names, m_layout.verdict(Names.lines, strictLayout), TypesText(m_types));
 }
 
 RecordFileInspection ReadOnce(QIODevice *srecords, QIODevice *image, std::optional<quint32> address, bool strictLayout)
@@ -114,10 +71,13 @@ RecordFileInspection ReadOnce(QIODevice *srecords, QIODevice *image, std::option
     RecordFileReading reading(image, address);
     if (!StartReading(srecords, image, &reading.result().readError))
         return reading.result();
-    SRecordReader reader(reading);
-    if (!ReadRecordLines(srecords, reading, reader))
+    SRecordFileReader reader(srecords);
+    SRecordLayoutCheck layout;
+    SRecordUse use(reading);
+    if (!ReadRecordFile(reader, layout, reading, std::ref(use)))
         return reading.result();
-    return reader.finish(strictLayout);
+    layout.finish(reading.result().lineCount);
+    return reading.finish(Names, layout, layout.sameText(), strictLayout, reader.fileFault(), TypesText(use.types()));
 }
 } // namespace
 

@@ -1,5 +1,8 @@
 #include "profilesettings.h"
 
+#include "legacytext.h"
+#include "qtcompat.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -8,54 +11,9 @@
 
 #include <optional>
 
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-#include <QTextCodec>
-#else
-#include <QStringDecoder>
-#endif
-
 namespace {
 
 constexpr QChar ByteOrderMark(0xFEFF);
-
-// Whole UTF-8, or nothing when the bytes are not valid UTF-8.
-std::optional<QString> DecodeUtf8(const QByteArray &bytes)
-{
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    QTextCodec::ConverterState state;
-    const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
-    if (state.invalidChars != 0 || state.remainingChars != 0)
-        return std::nullopt;
-#else
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(bytes);
-    if (utf8.hasError())
-        return std::nullopt;
-#endif
-    return text;
-}
-
-// Text that is not UTF-8 came from an editor that saves in the local 8-bit
-// code page: the ANSI code page on Windows. Where the local encoding is UTF-8
-// itself, it most likely came from a Chinese Windows editor: GB18030, a
-// superset of the GBK such editors write.
-QString DecodeLegacyText(const QByteArray &bytes)
-{
-#ifdef Q_OS_WIN
-    return QString::fromLocal8Bit(bytes);
-#else
-    // A Qt built without its big codecs or ICU knows no GB18030.
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    if (QTextCodec *gb18030 = QTextCodec::codecForName("GB18030"))
-        return gb18030->toUnicode(bytes);
-#else
-    QStringDecoder gb18030("GB18030");
-    if (gb18030.isValid())
-        return gb18030(bytes);
-#endif
-    return QString::fromLocal8Bit(bytes);
-#endif
-}
 
 // Users save the file from any editor: UTF-8 (with or without a byte-order
 // mark) is taken as such, anything else in the legacy code page.
@@ -97,14 +55,13 @@ QString ProfileGroup(int index)
 
 ProfileSettings::ProfileSettings(const QString &fileName)
 {
-    const SettingsFileRead read = ReadSettingsFile(fileName);
-    m_readError = read.error;
-    m_found = read.found;
+    QByteArray bytes;
+    m_readFailure = ReadSettingsFile(fileName, &bytes);
     // Only the bytes read are parsed: QSettings itself would open a FIFO or
     // device named here and wait, or read it without end.
-    if (read.bytes.isEmpty())
+    if (bytes.isEmpty())
         return;
-    m_text = DecodeSettingsText(read.bytes);
+    m_text = DecodeSettingsText(bytes);
 
     // QSettings reads INI files as UTF-8 only (Qt 6), and keeps every parsed
     // file in a process-wide cache, keyed by path, that it parses again only
@@ -114,10 +71,8 @@ ProfileSettings::ProfileSettings(const QString &fileName)
     // it has just been read as a regular file.
     const QString parsedFile = WriteSnapshot(m_snapshot, m_text.toUtf8()) ? m_snapshot.fileName() : fileName;
     m_settings = std::make_unique<QSettings>(parsedFile, QSettings::IniFormat);
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     // Sections are parsed at the first read, so the codec set here applies.
-    m_settings->setIniCodec("UTF-8");
-#endif
+    ReadIniAsUtf8(*m_settings);
 }
 
 QVariant ProfileSettings::value(const QString &key, const QVariant &fallback) const

@@ -1,6 +1,7 @@
 #ifndef VANDREL_PROFILES_PROFILESETTINGS_H
 #define VANDREL_PROFILES_PROFILESETTINGS_H
 
+#include "capacity.h"
 #include "inivaluetraps.h"
 #include "memorymapkeys.h"
 #include "settingsfile.h"
@@ -41,12 +42,10 @@ public:
 
     // A file may declare any number; only this many are listed, so that a
     // mistyped count cannot make the selector hold millions of empty items.
-    static constexpr int MaxDevices = 1000;
+    static constexpr int MaxDevices = MaxListedProfiles;
 
-    // Why the file could not be read, "" when it was; found() is false when
-    // there is no file at all under the name.
-    QString readError() const { return m_readError; }
-    bool found() const { return m_found; }
+    // Why the file could not be read (see ReadSettingsFile); none when it was.
+    const Failure &readFailure() const { return m_readFailure; }
 
     bool hasSystemSection() const;      // any key of [Sys] is there
     // Sys/Devs as written when it is there but not a whole number from 0 to
@@ -85,8 +84,7 @@ private:
     QVariant value(const QString &key, const QVariant &fallback = QVariant()) const;
     std::optional<int> parsedDeviceCount() const;
 
-    QString m_readError;
-    bool m_found = true;
+    Failure m_readFailure;
     QString m_text; // the file's text, decoded
     QTemporaryFile m_snapshot; // the bytes read, when they could be copied
     std::unique_ptr<QSettings> m_settings; // none when there was nothing to read

@@ -12,10 +12,11 @@ namespace {
 constexpr qint64 ChunkSize = 1024 * 1024;
 } // namespace
 
-QString HashDevice(QIODevice *device, FileHash *hash, qint64 spanBegin, qint64 spanEnd)
+Failure HashDevice(QIODevice *device, FileHash *hash, qint64 spanBegin, qint64 spanEnd)
 {
+    const auto unreadable = [device]() { return Failure(FailureKind::FileUnreadable, QString(), device->errorString()); };
     if (!device->seek(0))
-        return device->errorString();
+        return unreadable();
     Sha256 whole;
     Sha256 span;
     QByteArray chunk(int(ChunkSize), Qt::Uninitialized);
@@ -23,7 +24,7 @@ QString HashDevice(QIODevice *device, FileHash *hash, qint64 spanBegin, qint64 s
     for (;;) {
         const qint64 n = device->read(chunk.data(), ChunkSize);
         if (n < 0)
-            return device->errorString();
+            return unreadable();
         if (n == 0)
             break;
         whole.add(chunk.constData(), n);
@@ -35,25 +36,25 @@ QString HashDevice(QIODevice *device, FileHash *hash, qint64 spanBegin, qint64 s
     }
     *hash = FileHash{position, whole.hex(), span.hex()};
     if (hash->sha256.isEmpty() || hash->spanSha256.isEmpty())
-        return QStringLiteral("the cryptography library could not hash it");
-    return QString();
+        return Failure(FailureKind::Fault, QStringLiteral("the cryptography library could not hash it"));
+    return Failure();
 }
 
-QString HashFile(const QString &path, FileHash *hash, std::optional<qint64> expectedSize)
+Failure HashFile(const QString &path, FileHash *hash, std::optional<qint64> expectedSize)
 {
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
-        return QStringLiteral("does not exist");
+        return Failure(FailureKind::FileMissing, QStringLiteral("does not exist")).atPath(path);
     QFile file;
-    const QString problem = OpenRegularFile(file, path);
-    if (problem == NotRegularFileText())
-        return QStringLiteral("is ") + problem;
-    if (!problem.isEmpty())
-        return QStringLiteral("cannot be read: ") + problem;
+    const Failure opened = OpenRegularFile(file, path);
+    if (opened.kind() == FailureKind::NotRegularFile)
+        return Failure(opened.kind(), QStringLiteral("is ") + opened.cause()).atPath(path);
+    if (opened)
+        return opened.as(FailureKind::FileUnreadable, QStringLiteral("cannot be read"));
     // The open file's own size: a stat of the open handle, at once whatever the file holds.
     if (expectedSize && file.size() != *expectedSize) {
         *hash = FileHash{file.size(), QByteArray(), QByteArray()};
-        return QString();
+        return Failure();
     }
-    const QString failed = HashDevice(&file, hash);
-    return failed.isEmpty() ? QString() : QStringLiteral("cannot be read: ") + failed;
+    const Failure failed = HashDevice(&file, hash);
+    return failed ? Failure(failed.kind(), QStringLiteral("cannot be read"), failed.text()).atPath(path) : Failure();
 }

@@ -2,6 +2,7 @@
 
 #include "manifestvalues.h"
 #include "messagetext.h"
+#include "outputkind.h"
 #include "sourceformat.h"
 
 #include <QJsonArray>
@@ -51,12 +52,12 @@ void readOutputs(ManifestValues &values, const QJsonObject &object, const QStrin
         const QJsonObject output = values.object(outputs.at(i), outputPlace);
         ManifestFile file = readFile(values, output, outputPlace);
         file.kind = values.oneOf(output, QStringLiteral("kind"), outputPlace,
-                                 {OutputKind::Image(), OutputKind::SRecords(), OutputKind::IntelHex()});
+                                 ManifestOutputNames());
         for (const ManifestFile &earlier : std::as_const(profile.outputs)) {
             if (earlier.kind == file.kind)
                 values.fail(outputPlace + QStringLiteral(".kind"), QStringLiteral("names a second %1").arg(file.kind));
         }
-        if ((i == 0) != (file.kind == OutputKind::Image()))
+        if ((i == 0) != (file.kind == ManifestName(OutputKind::Image)))
             values.fail(outputPlace + QStringLiteral(".kind"), QStringLiteral("the image must come first"));
         profile.outputs.push_back(file);
     }

@@ -1,6 +1,7 @@
 #ifndef VANDREL_RELEASE_RELEASEMANIFEST_H
 #define VANDREL_RELEASE_RELEASEMANIFEST_H
 
+#include "capacity.h"
 #include "imageheader.h"
 
 #include <QByteArray>
@@ -12,17 +13,10 @@
 
 inline QString ManifestFormat() { return QStringLiteral("vandrel-release/1"); }
 
-// Kinds of output, as the manifest names them.
-namespace OutputKind {
-inline QString Image() { return QStringLiteral("image"); }
-inline QString SRecords() { return QStringLiteral("s19"); }
-inline QString IntelHex() { return QStringLiteral("hex"); }
-}
-
 // A file the manifest names, with its size and SHA-256 (lowercase hex).
 struct ManifestFile
 {
-    QString kind; // outputs only
+    QString kind; // outputs only: as OutputKinds names it in a manifest
     QString path;
     qint64 size = 0;
     QByteArray sha256;
@@ -61,6 +55,6 @@ struct ReleaseManifest
 
 // The largest manifest that is read, and the most profiles it may list.
 constexpr qint64 MaxManifestSize = 16 * 1024 * 1024;
-constexpr int MaxManifestProfiles = 1000;
+constexpr int MaxManifestProfiles = MaxListedProfiles;
 
 #endif

@@ -1,11 +1,11 @@
 #include "releaserun.h"
 
-#include "conversionset.h"
 #include "filehash.h"
 #include "imageheader.h"
 #include "manifestwriter.h"
 #include "messagetext.h"
 #include "outputfile.h"
+#include "conversionset.h"
 #include "sourceformat.h"
 #include "stamptime.h"
 
@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <deque>
+#include <utility>
 #include <future>
 #include <system_error>
 #include <vector>
@@ -51,11 +52,8 @@ ReleaseManifest manifestFrame(const ReleaseRequest &release, QString *error)
         entry.startAddress = request.startAddress;
         entry.softwareVersion = request.version;
         entry.littleEndian = request.littleEndian;
-        entry.outputs.push_back({OutputKind::Image(), relativePath(folder, request.imagePath, error), 0, {}});
-        if (!request.srecordPath.isEmpty())
-            entry.outputs.push_back({OutputKind::SRecords(), relativePath(folder, request.srecordPath, error), 0, {}});
-        if (!request.hexPath.isEmpty())
-            entry.outputs.push_back({OutputKind::IntelHex(), relativePath(folder, request.hexPath, error), 0, {}});
+        for (const ConversionOutput &output : request.outputs)
+            entry.outputs.push_back({ManifestName(output.kind), relativePath(folder, output.path, error), 0, {}});
         manifest.profiles.push_back(entry);
     }
     return manifest;
@@ -83,6 +81,11 @@ struct WrittenMember
     QString sourcePath;
 };
 
+WrittenMember writtenMember(const StagedConversion &staged)
+{
+    return {staged.outputs(), staged.facts().source.format, staged.request().sourcePath};
+}
+
 QString readImage(QFile &image, WrittenFacts &facts)
 {
     HeaderBytes header{};
@@ -96,7 +99,7 @@ QString readImage(QFile &image, WrittenFacts &facts)
     facts.header = DecodeImageHeader(header, StoredByteOrder(header));
     facts.crc = DecodeImageTrailer(trailer).crc;
     FileHash hash;
-    const QString problem = HashDevice(&image, &hash, ImageLayout::HeaderSize, size - ImageLayout::TrailerSize);
+    const QString problem = HashDevice(&image, &hash, ImageLayout::HeaderSize, size - ImageLayout::TrailerSize).text();
     facts.outputs.push_back(hash);
     if (facts.sourceFormat == SourceFormat::Binary)
         facts.source = FileHash{hash.size - ImageLayout::FrameSize, hash.spanSha256, QByteArray()};
@@ -105,7 +108,7 @@ QString readImage(QFile &image, WrittenFacts &facts)
 
 void readAddressedSource(const WrittenMember &member, WrittenFacts &facts)
 {
-    const QString problem = HashFile(member.sourcePath, &facts.source);
+    const QString problem = HashFile(member.sourcePath, &facts.source).text();
     if (!problem.isEmpty())
         facts.error = QStringLiteral("source image %1 %2").arg(Quoted(member.sourcePath), problem);
 }
@@ -119,7 +122,7 @@ WrittenFacts readWritten(const WrittenMember &member)
         readAddressedSource(member, facts);
     for (std::size_t k = 0; k < files.size() && facts.error.isEmpty(); ++k) {
         FileHash hash;
-        const QString problem = k == 0 ? readImage(files[k]->file(), facts) : HashDevice(&files[k]->file(), &hash);
+        const QString problem = k == 0 ? readImage(files[k]->file(), facts) : HashDevice(&files[k]->file(), &hash).text();
         if (k > 0)
             facts.outputs.push_back(hash);
         if (!problem.isEmpty())
@@ -130,7 +133,8 @@ WrittenFacts readWritten(const WrittenMember &member)
 
 // Reads each member's written files on a thread of its own while the next
 // member converts: hashing every byte is most of a release's own cost, and
-// the conversion leaves a core free while it waits for the disk.
+// the conversion leaves a core free while it waits for the disk. Its work is
+// ended before any written file is closed, placed or removed.
 class WrittenHashing
 {
 public:
@@ -139,25 +143,32 @@ public:
     WrittenHashing(const WrittenHashing &) = delete;
     WrittenHashing &operator=(const WrittenHashing &) = delete;
 
-    void start(std::size_t member, const WrittenMember &written)
+    // Starts on the member's files; returns the members whose hashing is
+    // known to have ended meanwhile, whose files are no longer read.
+    std::vector<std::size_t> start(std::size_t member, const WrittenMember &written)
     {
+        std::vector<std::size_t> ended;
         // Two at a time at most: more would only compete for the cores.
         if (m_pending.size() >= MaxPending) {
-            m_pending.front().wait();
+            m_pending.front().second.wait();
+            ended.push_back(m_pending.front().first);
             m_pending.pop_front();
         }
         WrittenFacts &facts = m_facts[member];
         try {
-            m_pending.push_back(std::async(std::launch::async, [&facts, written]() { facts = readWritten(written); }));
+            m_pending.emplace_back(member,
+                                   std::async(std::launch::async, [&facts, written]() { facts = readWritten(written); }));
         } catch (const std::system_error &) {
             facts = readWritten(written); // no thread to be had: here, then
+            ended.push_back(member);
         }
+        return ended;
     }
 
     void waitAll()
     {
-        for (std::future<void> &pending : m_pending)
-            pending.wait();
+        for (auto &pending : m_pending)
+            pending.second.wait();
         m_pending.clear();
     }
 
@@ -166,18 +177,18 @@ public:
 private:
     static constexpr std::size_t MaxPending = 2;
     std::vector<WrittenFacts> m_facts;
-    std::deque<std::future<void>> m_pending;
+    std::deque<std::pair<std::size_t, std::future<void>>> m_pending;
 };
 
-QString completeManifest(ReleaseManifest &manifest, const WrittenHashing &hashing)
+Failure completeManifest(ReleaseManifest &manifest, const WrittenHashing &hashing)
 {
     for (int i = 0; i < manifest.profiles.size(); ++i) {
         ManifestProfile &profile = manifest.profiles[i];
         const WrittenFacts &facts = hashing.facts(std::size_t(i));
         if (!facts.error.isEmpty())
-            return facts.error;
+            return Failure(FailureKind::OutputWriteFailed, facts.error);
         if (facts.outputs.size() != std::size_t(profile.outputs.size()))
-            return QStringLiteral("profile %1 wrote other files than asked").arg(profile.index);
+            return Failure(FailureKind::Fault, QStringLiteral("profile %1 wrote other files than asked").arg(profile.index));
         profile.header = facts.header;
         profile.crc = facts.crc;
         profile.source.format = SourceFormatName(facts.sourceFormat);
@@ -188,33 +199,42 @@ QString completeManifest(ReleaseManifest &manifest, const WrittenHashing &hashin
             profile.outputs[k].sha256 = facts.outputs[std::size_t(k)].sha256;
         }
     }
-    return QString();
+    return Failure();
 }
 
-QString settingsHash(const QString &path, ManifestFile &settings)
+Failure settingsHash(const QString &path, ManifestFile &settings)
 {
     FileHash hash;
-    const QString problem = HashFile(path, &hash);
+    const QString problem = HashFile(path, &hash).text();
     if (!problem.isEmpty())
-        return QStringLiteral("settings file %1 %2").arg(Quoted(path), problem);
+        return Failure(FailureKind::SettingsInvalid, QStringLiteral("settings file %1 %2").arg(Quoted(path), problem))
+            .atPath(path);
     settings.size = hash.size;
     settings.sha256 = hash.sha256;
-    return QString();
+    return Failure();
 }
-} // namespace
 
-QString RunRelease(const ReleaseRequest &release)
+// The manifest and, with a key, its signature, as the placement writes them.
+Failure addedFiles(const ReleaseRequest &release, ReleaseManifest &manifest, const WrittenHashing &hashing,
+                   QList<QByteArray> *contents)
 {
-    if (release.profiles.empty())
-        return QStringLiteral("no profile to release");
-    QString error;
-    ReleaseManifest manifest = manifestFrame(release, &error);
-    if (error.isEmpty())
-        error = settingsHash(release.settingsPath, manifest.settings);
-    if (!error.isEmpty())
-        return error;
+    if (const Failure failure = completeManifest(manifest, hashing))
+        return failure;
+    const QByteArray json = ManifestJson(manifest);
+    *contents << json;
+    if (!release.signingKey)
+        return Failure();
+    const QByteArray signature = SignatureFile(json, *release.signingKey);
+    if (signature.isEmpty())
+        return Failure(FailureKind::Fault, QStringLiteral("the manifest could not be signed"));
+    *contents << signature;
+    return Failure();
+}
 
-    ConversionSet set;
+// What the release reads and writes as one, for the refusals that come first.
+ConversionSetFiles setFiles(const ReleaseRequest &release)
+{
+    ConversionSetFiles set;
     for (const ReleaseProfile &profile : release.profiles)
         set.members.push_back({profile.request, QStringLiteral("profile %1 %2").arg(profile.index).arg(Quoted(profile.name))});
     const QString signaturePath = SignatureFileName(release.manifestPath);
@@ -225,26 +245,42 @@ QString RunRelease(const ReleaseRequest &release)
         set.removed.push_back({signaturePath, QStringLiteral("earlier signature")});
     if (!release.signingKeyPath.isEmpty())
         set.read.push_back({release.signingKeyPath, QStringLiteral("secret key")});
-    set.rename = release.rename;
-    WrittenHashing hashing(release.profiles.size());
-    set.memberWritten = [&](std::size_t member, const std::vector<OutputFile *> &outputs,
-                            const ConversionResult &written) {
-        hashing.start(member, {outputs, written.source.format, release.profiles[member].request.sourcePath});
-    };
-    set.waitForMemberWork = [&hashing]() { hashing.waitAll(); };
-    set.makeAddedFiles = [&](const WrittenOutputs &, QList<QByteArray> *contents) {
-        const QString problem = completeManifest(manifest, hashing);
-        if (!problem.isEmpty())
-            return problem;
-        const QByteArray json = ManifestJson(manifest);
-        *contents << json;
-        if (release.signingKey) {
-            const QByteArray signature = SignatureFile(json, *release.signingKey);
-            if (signature.isEmpty())
-                return QStringLiteral("the manifest could not be signed");
-            *contents << signature;
+    return set;
+}
+
+} // namespace
+
+Failure RunRelease(const ReleaseRequest &release)
+{
+    if (release.profiles.empty())
+        return Failure(FailureKind::SettingsInvalid, QStringLiteral("no profile to release"));
+    QString error;
+    ReleaseManifest manifest = manifestFrame(release, &error);
+    if (!error.isEmpty())
+        return Failure(FailureKind::OutputPathInvalid, error);
+    if (const Failure failure = settingsHash(release.settingsPath, manifest.settings))
+        return failure;
+
+    // Each profile in turn, its files hashed while the next converts. The
+    // hashing ends first when the run does, before the staged files go.
+    ConversionSet set(setFiles(release), release.rename);
+    WrittenHashing hashing(set.size());
+    Failure failure = set.claim();
+    for (std::size_t i = 0; !failure && i < set.size(); ++i) {
+        failure = set.stage(i);
+        if (failure)
+            break;
+        // Hashed files are closed until placed: a thousand profiles need not
+        // hold every file open at once.
+        for (const std::size_t hashed : hashing.start(i, writtenMember(set.staged(i)))) {
+            if (!failure)
+                failure = set.closeOutputs(hashed);
         }
-        return QString();
-    };
-    return RunConversionSet(set).detail;
+    }
+    if (failure)
+        return failure;
+    hashing.waitAll();
+    QList<QByteArray> contents;
+    failure = addedFiles(release, manifest, hashing, &contents);
+    return failure ? failure : set.place(contents);
 }

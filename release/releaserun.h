@@ -2,8 +2,9 @@
 #define VANDREL_RELEASE_RELEASERUN_H
 
 #include "conversion.h"
+#include "conversionhooks.h"
+#include "failure.h"
 #include "signature.h"
-#include "targetreplacement.h"
 
 #include <QDateTime>
 #include <QString>
@@ -28,12 +29,14 @@ struct ReleaseRequest
     QString signingKeyPath;              // the file it was read from: never written
     QString toolName;
     QString toolVersion;
-    RenameFunction rename; // the system's when empty
+    RenameFunction rename; // a test seam; the system's when empty
 };
 
-// Converts every profile, writes the manifest and, with a key, its signature
-// (SignatureFileName of the manifest), all put in place together or none.
-// Returns an empty text, or one English line naming what failed.
-QString RunRelease(const ReleaseRequest &release);
+// Converts every profile in turn (each staged: prepared, then written), its
+// files hashed while the next one converts, then writes the manifest and,
+// with a key, its signature (SignatureFileName of the manifest), and puts
+// all of them in place together or none (see Placement). Returns none, or
+// the failure, a profile's naming it.
+Failure RunRelease(const ReleaseRequest &release);
 
 #endif

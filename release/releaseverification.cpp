@@ -5,6 +5,7 @@
 #include "intelhexinspection.h"
 #include "manifestreader.h"
 #include "messagetext.h"
+#include "outputkind.h"
 #include "regularfile.h"
 #include "signature.h"
 #include "smallfile.h"
@@ -53,10 +54,14 @@ QString imageProblem(QIODevice *image, const ManifestProfile &profile)
     return QString();
 }
 
+// A record file against its image; a file of another kind is checked by its hash alone.
 QString recordFileProblem(QIODevice *records, QIODevice *image, const QString &kind, quint32 address)
 {
-    const RecordFileInspection inspection = kind == OutputKind::IntelHex() ? InspectIntelHex(records, image, address)
-                                                                           : InspectSRecords(records, image, address);
+    const std::optional<OutputKind> known = OutputKindInManifest(kind);
+    if (known != OutputKind::IntelHex && known != OutputKind::SRecords)
+        return QString();
+    const RecordFileInspection inspection = known == OutputKind::IntelHex ? InspectIntelHex(records, image, address)
+                                                                          : InspectSRecords(records, image, address);
     if (!inspection.readError.isEmpty())
         return QStringLiteral("cannot be read: ") + inspection.readError;
     return firstFailure(inspection.checks);
@@ -64,9 +69,8 @@ QString recordFileProblem(QIODevice *records, QIODevice *image, const QString &k
 
 QString kindName(const QString &kind)
 {
-    if (kind == OutputKind::Image())
-        return QStringLiteral("new image");
-    return kind == OutputKind::IntelHex() ? QStringLiteral("Intel HEX file") : QStringLiteral("S-record file");
+    const std::optional<OutputKind> known = OutputKindInManifest(kind);
+    return known ? OutputName(*known) : kind;
 }
 
 class Verifier
@@ -94,7 +98,7 @@ private:
 void Verifier::checkSignature(const QByteArray &manifest)
 {
     QByteArray keyFile;
-    QString problem = ReadSmallFile(m_request.publicKeyPath, MaxKeyFileSize, &keyFile);
+    QString problem = ReadSmallFile(m_request.publicKeyPath, MaxKeyFileSize, &keyFile).text();
     PublicKey key;
     if (problem.isEmpty())
         problem = ParsePublicKey(keyFile, &key);
@@ -104,10 +108,10 @@ void Verifier::checkSignature(const QByteArray &manifest)
     }
     const QString path = SignatureFileName(m_request.manifestPath);
     QByteArray signature;
-    problem = ReadSmallFile(path, MaxKeyFileSize, &signature);
-    if (problem == QLatin1String("does not exist"))
-        problem = QStringLiteral("the manifest is not signed (no signature file)");
-    else if (problem.isEmpty())
+    const Failure read = ReadSmallFile(path, MaxKeyFileSize, &signature);
+    problem = read.kind() == FailureKind::FileMissing ? QStringLiteral("the manifest is not signed (no signature file)")
+                                                      : read.text();
+    if (problem.isEmpty())
         problem = CheckSignatureFile(manifest, signature, key);
     if (!problem.isEmpty())
         problem += QStringLiteral(" (the signature of manifest %1)").arg(Quoted(m_request.manifestPath));
@@ -119,7 +123,7 @@ bool Verifier::hashMatches(const QString &path, const QString &what, qint64 size
 {
     FileHash hash;
     // Sizes first: a file of another size fails at once, however large.
-    QString problem = HashFile(shown(path), &hash, size);
+    QString problem = HashFile(shown(path), &hash, size).text();
     if (problem.isEmpty() && hash.size != size)
         problem = QStringLiteral("has %1 bytes; the manifest says %2").arg(hash.size).arg(size);
     else if (problem.isEmpty() && hash.sha256 != sha256)
@@ -159,10 +163,10 @@ void Verifier::inspectOutputs(const ManifestProfile &profile)
         const QString what = kindName(output.kind);
         if (!hashMatches(output.path, what, output.size, output.sha256))
             continue;
-        const bool isImage = output.kind == OutputKind::Image();
+        const bool isImage = output.kind == ManifestName(OutputKind::Image);
         QFile ownFile;
         QFile &file = isImage ? image : ownFile;
-        QString problem = OpenRegularFile(file, shown(output.path));
+        QString problem = OpenRegularFile(file, shown(output.path)).cause();
         if (problem.isEmpty() && isImage)
             problem = imageProblem(&file, profile);
         else if (problem.isEmpty() && imageSound)
@@ -191,7 +195,7 @@ ReleaseVerification VerifyRelease(const VerificationRequest &request)
     ReleaseVerification result;
     Verifier verifier(request, result);
     QByteArray bytes;
-    const QString unreadable = ReadSmallFile(request.manifestPath, MaxManifestSize, &bytes);
+    const QString unreadable = ReadSmallFile(request.manifestPath, MaxManifestSize, &bytes).text();
     if (!unreadable.isEmpty()) {
         result.manifestError = unreadable;
         return result;

@@ -12,6 +12,8 @@ packages=(
     qt6-base-dev                # Qt 6 Core, Gui, Widgets, Test
     qt6-qpa-plugins             # Qt 6 platform plugins: the window under Xvfb and offscreen
     qtbase5-dev                 # Qt 5 Core, Gui, Widgets, Test: the tests also build with Qt 5
+    qttools5-dev qt6-tools-dev qt6-l10n-tools  # Qt Linguist's CMake functions, lrelease and lupdate: the window's English
+    qttranslations5-l10n qt6-translations-l10n # Qt's own texts in Chinese (buttons, file choosers); the Windows build embeds Qt 5's
     libssl-dev                  # OpenSSL's libcrypto: SHA-256 and Ed25519 signatures of releases
     signify-openbsd             # the standard tool that checks release signatures in the tests
     libp11-kit-dev              # the standard PKCS#11 header: keys on tokens, modules loaded at run time
@@ -31,6 +33,7 @@ packages=(
     man-db groff-base           # man --warnings and lexgrog check the command line's man pages
     dpkg-dev file               # Debian packages: dpkg-shlibdeps computes their dependencies
     desktop-file-utils          # desktop-file-validate on the desktop entry
+    appstream                   # appstreamcli validate on the window's AppStream metainfo
     shared-mime-info libglib2.0-bin  # the project settings type, as file managers see it (gio)
     lintian                     # Debian's checks of the packages
 )

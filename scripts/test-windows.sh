@@ -4,13 +4,15 @@
 #   1. the test suite (under Xvfb, for the window tests);
 #   2. a cross check: the Windows build's files for a table of inputs equal
 #      the Linux build's, byte for byte;
-#   3. console text through pipes and a console under code pages 1252 and 936,
+#   3. a release of the most profiles a settings file lists, on the main
+#      thread, and its verification;
+#   4. console text through pipes and a console under code pages 1252 and 936,
 #      and a settings file in GBK;
-#   4. the real vandrel.exe under Xvfb: converts the examples, leaves through "退出";
-#   5. the version resources of both programs (read back with wrestool);
-#   6. the relinking kit: relinked against the static Qt, the programs equal
+#   5. the real vandrel.exe under Xvfb: converts the examples, leaves through "退出";
+#   6. the version resources of both programs (read back with wrestool);
+#   7. the relinking kit: relinked against the static Qt, the programs equal
 #      the released ones and run;
-#   7. the installer in a fresh prefix: install, upgrade, "Open with", PATH,
+#   8. the installer in a fresh prefix: install, upgrade, "Open with", PATH,
 #      both programs, uninstall, and the prefix as it was before.
 # Leaves in build-windows/, for users:
 #   vandrel-VERSION-windows-x64-setup.exe  the installer (NSIS);
@@ -112,6 +114,9 @@ ctest --test-dir "$build" --output-on-failure -j1 --timeout 600
 phase "cross check against the Linux build"
 tests/windows/cross-check.sh "$linux_cli" "$cli_exe"
 
+phase "the largest release on the main thread"
+tests/windows/large-release-check.sh "$cli_exe"
+
 phase "console text and code pages"
 tests/windows/console-check.sh "$linux_cli" "$cli_exe" "$root/examples"
 
@@ -155,7 +160,8 @@ done
 (cd "$build/zip" && /usr/bin/python3 -m zipfile -c "$build/$name.zip" "$name")
 /usr/bin/python3 -m zipfile -l "$build/$name.zip" | awk '{print $1}' >"$build/zip-contents.txt"
 for file in vandrel.exe vandrel-cli.exe LICENSE.txt THIRD-PARTY-NOTICES.txt licenses/LGPL-3.0.txt licenses/GPL-3.0.txt \
-    licenses/Apache-2.0.txt licenses/Qt-third-party.txt licenses/MinGW-w64.txt licenses/GCC-exception-3.1.txt \
+    licenses/Apache-2.0.txt licenses/Qt-third-party.txt licenses/Qt-GPL-exception-1.0.txt licenses/MinGW-w64.txt \
+    licenses/GCC-exception-3.1.txt \
     device/vandrel_check.h device/vandrel_check.c device/README.md; do
     grep -qxF "$name/$file" "$build/zip-contents.txt" || { echo "test-windows: the zip lacks $file" >&2; false; }
 done

@@ -18,7 +18,7 @@ TrustVerdict CheckOutsideSignature(const QByteArray &message, const QByteArray &
 TrustVerdict CheckOutsideSignatureFile(const QByteArray &message, const QString &path, const TrustSet &trust,
                                        QByteArray *contents)
 {
-    const QString unreadable = ReadSmallFile(path, MaxKeyFileSize, contents);
+    const QString unreadable = ReadSmallFile(path, MaxKeyFileSize, contents).text();
     if (!unreadable.isEmpty()) {
         TrustVerdict verdict;
         verdict.reason = unreadable;

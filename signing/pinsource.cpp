@@ -20,7 +20,7 @@ QByteArray withoutLineEnd(QByteArray text)
 QString readPinFile(const QString &path, QByteArray *pin)
 {
     QByteArray contents;
-    QString problem = ReadSmallFile(path, MaxPinFileSize, &contents);
+    QString problem = ReadSmallFile(path, MaxPinFileSize, &contents).text();
     if (problem.isEmpty()) {
         *pin = withoutLineEnd(contents);
         ErasePin(&contents);

@@ -14,7 +14,7 @@ QString addKeyFile(const QString &path, TrustSet *trust)
 {
     QByteArray contents;
     PublicKey key;
-    QString problem = ReadSmallFile(path, MaxKeyFileSize, &contents);
+    QString problem = ReadSmallFile(path, MaxKeyFileSize, &contents).text();
     if (problem.isEmpty())
         problem = ParsePublicKey(contents, &key);
     if (!problem.isEmpty())
@@ -94,7 +94,7 @@ QString ParseRevocations(const QByteArray &contents, QSet<QString> *fingerprints
 QString ReadRevocations(const QString &path, TrustSet *trust)
 {
     QByteArray contents;
-    QString problem = ReadSmallFile(path, MaxRevocationFileSize, &contents);
+    QString problem = ReadSmallFile(path, MaxRevocationFileSize, &contents).text();
     if (!problem.isEmpty())
         return QStringLiteral("revocation list %1 %2").arg(Quoted(path), problem);
     problem = ParseRevocations(contents, &trust->revoked);

@@ -15,6 +15,11 @@
 #include <vector>
 
 namespace {
+QString VectorFile()
+{
+    return QStringLiteral("vector file");
+}
+
 // The files of one run, in the set's order, the index last.
 class VectorFilesRun
 {
@@ -24,17 +29,13 @@ public:
     {
     }
 
-    QString checkOutputs();
-    QString writeAll();
-    QString putInPlace();
+    Failure checkOutputs();
+    Failure writeAll();
+    Failure putInPlace();
 
 private:
-    QString refusal(const OutputFile &output, const QString &problem) const
-    {
-        return QStringLiteral("vector file %1 %2").arg(Quoted(output.path()), problem);
-    }
-    QString inputProblem(const OutputFile &output) const;
-    QString write(OutputFile &output, const QByteArray &contents) const;
+    Failure inputProblem(const OutputFile &output) const;
+    Failure write(OutputFile &output, const QByteArray &contents) const;
 
     // Declared first: the handlers stay until every temporary file is gone.
     InterruptCleanup m_interruptCleanup;
@@ -47,19 +48,21 @@ private:
 
 // Replacing the input, or taking one of its names for a lock or a
 // temporary file, would destroy what the vectors are made from.
-QString VectorFilesRun::inputProblem(const OutputFile &output) const
+Failure VectorFilesRun::inputProblem(const OutputFile &output) const
 {
     if (m_inputPath.isEmpty())
-        return QString();
+        return Failure();
     if (output.targetIdentity() == m_input)
-        return QStringLiteral("is the source %1").arg(Quoted(m_inputPath));
+        return output.failure(FailureKind::OutputPathInvalid,
+                              QStringLiteral("%1 is the source %2").arg(output.named(), Quoted(m_inputPath)));
     const QString reserved = output.reservationOf(OutputFile::keyOf(m_inputPath), m_input);
     if (!reserved.isEmpty())
-        return QStringLiteral("has the source %1 as its %2").arg(Quoted(m_inputPath), reserved);
-    return QString();
+        return output.failure(FailureKind::OutputPathInvalid, QStringLiteral("%1 has the source %2 as its %3")
+                                                                  .arg(output.named(), Quoted(m_inputPath), reserved));
+    return Failure();
 }
 
-QString VectorFilesRun::checkOutputs()
+Failure VectorFilesRun::checkOutputs()
 {
     const QDir folder(m_folder);
     QStringList names;
@@ -67,97 +70,99 @@ QString VectorFilesRun::checkOutputs()
         names << m_set.vector(i).fileName;
     names << DeviceVectorSet::indexFileName();
     for (const QString &name : names) {
-        m_outputs.push_back(std::make_unique<OutputFile>(folder.filePath(name)));
+        m_outputs.push_back(std::make_unique<OutputFile>(folder.filePath(name), VectorFile()));
         OutputFile &output = *m_outputs.back();
-        QString problem = output.check();
-        if (problem.isEmpty())
-            problem = inputProblem(output);
-        if (problem.isEmpty())
-            problem = output.lock();
-        if (!problem.isEmpty())
-            return refusal(output, problem);
+        Failure failure = output.check();
+        if (!failure)
+            failure = inputProblem(output);
+        if (!failure)
+            failure = output.lock();
+        if (failure)
+            return failure;
     }
-    return QString();
+    return Failure();
 }
 
-QString VectorFilesRun::write(OutputFile &output, const QByteArray &contents) const
+Failure VectorFilesRun::write(OutputFile &output, const QByteArray &contents) const
 {
-    QString problem = output.create();
-    if (problem.isEmpty() && !WriteAll(&output.file(), contents.constData(), contents.size()))
-        problem = QStringLiteral("cannot be written: ") + output.failure(QStringLiteral("a write was cut short"));
-    if (problem.isEmpty())
-        problem = output.sync();
-    return problem.isEmpty() ? QString() : refusal(output, problem);
+    if (const Failure created = output.create())
+        return created;
+    if (!WriteAll(&output.file(), contents.constData(), contents.size()))
+        return output.writeFailed(QStringLiteral("a write was cut short"));
+    return output.sync();
 }
 
-QString VectorFilesRun::writeAll()
+Failure VectorFilesRun::writeAll()
 {
     for (int i = 0; i < m_set.count(); ++i) {
-        const QString problem = write(*m_outputs[std::size_t(i)], m_set.vector(i).contents);
-        if (!problem.isEmpty())
-            return problem;
+        if (const Failure failure = write(*m_outputs[std::size_t(i)], m_set.vector(i).contents))
+            return failure;
     }
     return write(*m_outputs.back(), m_set.index());
 }
 
-QString VectorFilesRun::putInPlace()
+Failure VectorFilesRun::putInPlace()
 {
     std::vector<OutputFile *> files;
     for (const auto &output : m_outputs) {
         // Checked again at the last moment: a path may name the input by now.
-        const QString problem = inputProblem(*output);
-        if (!problem.isEmpty())
-            return refusal(*output, problem);
+        if (const Failure failure = inputProblem(*output))
+            return failure;
         files.push_back(output.get());
     }
     // An interrupt waits until the set is in place or rolled back.
     InterruptCleanup::Deferral placement;
-    const ReplaceFailure replaced = TargetReplacement(files).run();
-    if (!replaced.output) {
+    TargetReplacement replacement(files);
+    const Failure replaced = replacement.run();
+    if (!replaced) {
         placement.setComplete();
-        return QString();
+        return Failure();
     }
-    const QString head = QStringLiteral("vector file %1 could not be put in place").arg(Quoted(replaced.output->path()));
-    if (replaced.notRestored.isEmpty())
-        return QStringLiteral("%1 (nothing was changed): %2").arg(head, replaced.cause);
-    return QStringLiteral("%1: %2; undoing the other files failed: %3").arg(head, replaced.cause, replaced.notRestored);
+    if (replacement.notRestored().isEmpty())
+        return replaced.as(replaced.kind(), replaced.subject() + QStringLiteral(" (nothing was changed)"));
+    return Failure(replaced.kind(), replaced.subject(),
+                   replaced.cause() + QStringLiteral("; undoing the other outputs failed: ") + replacement.notRestored())
+        .atPath(replaced.path());
 }
 
 // The folder, made when missing; made tells whether this run made it.
-QString prepareFolder(const QString &folder, bool *made)
+Failure prepareFolder(const QString &folder, bool *made)
 {
     *made = false;
     const QFileInfo info(folder);
     if (info.isDir())
-        return QString();
+        return Failure();
+    const auto refused = [&folder](const QString &subject) {
+        return Failure(FailureKind::OutputPathInvalid, subject).atPath(folder);
+    };
     if (info.exists() || info.isSymLink())
-        return QStringLiteral("folder %1 is not a folder").arg(Quoted(folder));
+        return refused(QStringLiteral("folder %1 is not a folder").arg(Quoted(folder)));
     if (!QDir(info.absolutePath()).exists())
-        return QStringLiteral("folder %1 cannot be made: %2 does not exist")
-            .arg(Quoted(folder), Quoted(QDir::toNativeSeparators(info.absolutePath())));
+        return refused(QStringLiteral("folder %1 cannot be made: %2 does not exist")
+                           .arg(Quoted(folder), Quoted(QDir::toNativeSeparators(info.absolutePath()))));
     if (!QDir().mkdir(folder))
-        return QStringLiteral("folder %1 cannot be made").arg(Quoted(folder));
+        return refused(QStringLiteral("folder %1 cannot be made").arg(Quoted(folder)));
     *made = true;
-    return QString();
+    return Failure();
 }
 } // namespace
 
-QString WriteVectorFiles(const QString &folder, const DeviceVectorSet &set, const QString &inputPath)
+Failure WriteVectorFiles(const QString &folder, const DeviceVectorSet &set, const QString &inputPath)
 {
     bool made = false;
-    QString problem = prepareFolder(folder, &made);
-    if (!problem.isEmpty())
-        return problem;
+    Failure failure = prepareFolder(folder, &made);
+    if (failure)
+        return failure;
     {
         VectorFilesRun run(folder, set, inputPath);
-        problem = run.checkOutputs();
-        if (problem.isEmpty())
-            problem = run.writeAll();
-        if (problem.isEmpty())
-            problem = run.putInPlace();
+        failure = run.checkOutputs();
+        if (!failure)
+            failure = run.writeAll();
+        if (!failure)
+            failure = run.putInPlace();
     }
     // Empty again once the run's temporary and lock files are gone.
-    if (!problem.isEmpty() && made)
+    if (failure && made)
         QDir().rmdir(folder);
-    return problem;
+    return failure;
 }

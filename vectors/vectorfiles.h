@@ -1,6 +1,8 @@
 #ifndef VANDREL_VECTORS_VECTORFILES_H
 #define VANDREL_VECTORS_VECTORFILES_H
 
+#include "failure.h"
+
 #include <QString>
 
 class DeviceVectorSet;
@@ -12,8 +14,7 @@ class DeviceVectorSet;
 // onto the same files is refused while one writes them. The folder is made
 // when it is missing (its parent must exist) and removed again when the run
 // fails. No output may be the input the vectors were made from (inputPath;
-// empty for none). Returns an empty text, or one English line naming the file
-// and the cause.
-QString WriteVectorFiles(const QString &folder, const DeviceVectorSet &set, const QString &inputPath);
+// empty for none). Returns none, or the failure naming the file.
+Failure WriteVectorFiles(const QString &folder, const DeviceVectorSet &set, const QString &inputPath);
 
 #endif

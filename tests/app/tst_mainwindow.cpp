@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 #include "conversion.h"
+#include "projectbar.h"
 #include "imagestamp.h"
 #include "qtcompat.h"
 #include "testfiles.h"
@@ -138,6 +139,8 @@ QStringList describe(QBoxLayout *layout)
                 line += QStringLiteral(" max %1").arg(field->maximumWidth());
         } else if (auto *button = qobject_cast<QPushButton *>(item->widget())) {
             line = QStringLiteral("button %1").arg(button->text());
+        } else if (qobject_cast<ProjectBar *>(item->widget())) {
+            line = QStringLiteral("project line");
         } else {
             line = QStringLiteral("unexpected item");
         }
@@ -310,8 +313,9 @@ void TestMainWindow::widgetTree()
     QVERIFY(central);
     auto *rows = qobject_cast<QVBoxLayout *>(central->layout());
     QVERIFY(rows);
+    // The design's rows, then beneath them the line of the project open.
     QCOMPARE(describe(rows), (QStringList{"row", "spacing 6", "row", "spacing 6", "row", "spacing 6", "row",
-                                          "stretch 0", "spacing 6", "row"}));
+                                          "stretch 0", "spacing 6", "row", "spacing 6", "project line"}));
     QCOMPARE(describe(rowAt(window, 0)),
              (QStringList{"spacing 6", "label 装置选择： min 50", "selector min 50", "spacing 10",
                           "label 程序起始地址： min 20", "field max 150", "spacing 10", "label 软件版本: min 20",
@@ -334,6 +338,10 @@ void TestMainWindow::widgetTree()
         QVERIFY(field->placeholderText().isEmpty());
         QVERIFY(field->toolTip().isEmpty());
     }
+    // No widget, the project line's included, has a tool tip.
+    for (const QWidget *widget : window.findChildren<QWidget *>())
+        QVERIFY2(widget->toolTip().isEmpty(), qPrintable(widget->objectName()));
+    // The project line's label and button are its own.
     QCOMPARE(central->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly).size(), 6);
     QCOMPARE(central->findChildren<QPushButton *>(QString(), Qt::FindDirectChildrenOnly).size(), 5);
     QCOMPARE(central->findChildren<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly).size(), 5);
@@ -630,8 +638,8 @@ void TestMainWindow::conversionMatchesEngineAtItsStampTime()
     const QDateTime stamp = UtcFromSecsSinceEpoch(seconds);
     ConversionRequest request;
     request.sourcePath = QStringLiteral("fw/app.bin");
-    request.imagePath = QStringLiteral("out/engine.bin");
-    request.srecordPath = QStringLiteral("out/engine.s19");
+    request.setOutput(OutputKind::Image, QStringLiteral("out/engine.bin"));
+    request.setOutput(OutputKind::SRecords, QStringLiteral("out/engine.s19"));
     request.version = 205;
     request.startAddress = 0x0800C000;
     request.wallClock = QDateTime(stamp.date(), stamp.time());
@@ -690,6 +698,8 @@ void TestMainWindow::conversionWarnings()
 {
     QFETCH(QStringList, fields);
     QFETCH(QString, message);
+    // A project open, so the fields speak for themselves.
+    QVERIFY(WriteFile(SettingsFileName, "[Sys]\nDevs=0\n"));
     const QByteArray payload = samplePayload(300);
     QVERIFY(QDir().mkpath(QStringLiteral("fw")));
     QVERIFY(QDir().mkpath(QStringLiteral("out")));

@@ -2,8 +2,9 @@
 // window keeps turning, a progress dialog shows once it lasts and cancels it,
 // a second run cannot start, and every outcome box says what the user needs.
 #include "conversionprogress.h"
+#include "conversionstatus.h"
 #include "conversionworker.h"
-#include "intelhexwriter.h"
+#include "intelhex.h"
 #include "mainwindow.h"
 #include "referencetools.h"
 #include "testfiles.h"
@@ -15,6 +16,7 @@
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLockFile>
@@ -30,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 #include <atomic>
@@ -196,7 +199,7 @@ QString TestWindowRun::hexSource()
     QBuffer image(&data);
     QFile hex(m_sources.filePath(QStringLiteral("large.hex")));
     if (!image.open(QIODevice::ReadOnly) || !hex.open(QIODevice::WriteOnly)
-        || WriteIntelHex(&image, 0x08000020, &hex) != RecordFileResult::Written)
+        || WriteIntelHex(&image, 0x08000020, &hex))
         return QString();
     m_hexSource = hex.fileName();
     return m_hexSource;
@@ -244,8 +247,8 @@ void TestWindowRun::writePreviousPair()
 
 // While a large source converts, timers fire, the progress dialog shows
 // within a second and advances, the inputs are disabled and a second run is
-// refused, as are drops; the success box names the files, the size and the
-// CRC.
+// refused, as are drops and opening a project; the success box names the
+// files, the size and the CRC.
 void TestWindowRun::longRunKeepsWindowTurning()
 {
     const std::unique_ptr<MainWindow> window = openWindow(m_largeSource);
@@ -260,6 +263,7 @@ void TestWindowRun::longRunKeepsWindowTurning()
     bool inputsDisabled = false;
     bool secondRunRefused = false;
     bool dropRefused = false;
+    bool openRefused = false;
     RunWatcher watcher;
     watcher.onDialog = [&](QProgressDialog *) {
         inputsDisabled = !convert->isEnabled() && !field(*window, "PBinLineEdit")->isEnabled()
@@ -273,6 +277,12 @@ void TestWindowRun::longRunKeepsWindowTurning()
         QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, &folder, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(window.get(), &enter);
         dropRefused = !enter.isAccepted();
+        // Nor through "打开项目…" or Ctrl+O: no chooser (which would block here).
+        auto *open = window->findChild<QToolButton *>(QStringLiteral("OpenProjectButton"));
+        QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+        open->click();
+        QTest::qWait(200);
+        openRefused = !open->isEnabled() && !qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         return true;
     };
     QElapsedTimer clock;
@@ -295,6 +305,8 @@ void TestWindowRun::longRunKeepsWindowTurning()
     QVERIFY(inputsDisabled);
     QVERIFY(secondRunRefused);
     QVERIFY(dropRefused);
+    QVERIFY(openRefused);
+    QVERIFY(window->findChild<QToolButton *>(QStringLiteral("OpenProjectButton"))->isEnabled());
     QVERIFY(convert->isEnabled() && field(*window, "PBinLineEdit")->isEnabled());
 
     checkSuccessBox(watcher.boxes.first());
@@ -563,8 +575,8 @@ void TestWindowRun::workerFaultIsAFailedRun()
 
     ConversionRequest request;
     request.sourcePath = m_dir->filePath(QStringLiteral("small.bin"));
-    request.imagePath = m_dir->filePath(QStringLiteral("out/app.bin"));
-    request.srecordPath = m_dir->filePath(QStringLiteral("out/app.s19"));
+    request.setOutput(OutputKind::Image, m_dir->filePath(QStringLiteral("out/app.bin")));
+    request.setOutput(OutputKind::SRecords, m_dir->filePath(QStringLiteral("out/app.s19")));
     request.startAddress = 0x08000000;
     request.version = 1;
     request.wallClock = QDateTime::currentDateTime();
@@ -589,8 +601,8 @@ void TestWindowRun::workerFaultIsAFailedRun()
     QSignalSpy finished(&worker, &QThread::finished);
     worker.start();
     QVERIFY(finished.wait(RunWaitMs));
-    QCOMPARE(worker.result().status, ConversionStatus::Fault);
-    QCOMPARE(worker.result().detail, detail);
+    QCOMPARE(StatusOf(worker.result()), ConversionStatus::Fault);
+    QCOMPARE(worker.result().failure.text(), detail);
     QVERIFY2(duringRun.size() > before.size(), qPrintable(duringRun.join(QLatin1Char(' '))));
     QCOMPARE(FolderEntries(QStringLiteral("out")), before);
     QCOMPARE(ReadFile(QStringLiteral("out/app.bin")), QByteArray("previous image"));

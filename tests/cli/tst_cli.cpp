@@ -2,10 +2,11 @@
 
 #include "conversion.h"
 #include "imagestamp.h"
-#include "intelhexwriter.h"
+#include "intelhex.h"
 #include "programrun.h"
 #include "referencetools.h"
-#include "srecordwriter.h"
+#include "requestfields.h"
+#include "srecord.h"
 #include "testfiles.h"
 #include "testpayload.h"
 
@@ -294,6 +295,8 @@ private slots:
     void fixedTimeIsReproducible();
     void exitStatus_data();
     void exitStatus();
+    void sameFaultSameStatus_data();
+    void sameFaultSameStatus();
 
     void profilesListsTheSettings();
     void profilesWarnOfSettingsTraps();
@@ -423,20 +426,20 @@ void TestCli::initTestCase()
 
     ConversionRequest request;
     request.sourcePath = path(QStringLiteral("app.bin"));
-    request.imagePath = path(QStringLiteral("engine.bin"));
-    request.srecordPath = path(QStringLiteral("engine.s19"));
+    request.setOutput(OutputKind::Image, path(QStringLiteral("engine.bin")));
+    request.setOutput(OutputKind::SRecords, path(QStringLiteral("engine.s19")));
     request.version = Version;
     request.startAddress = 0x08000000;
     request.wallClock = QDateTime::fromString(QLatin1String(TimeText), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     QVERIFY(RunConversion(request).succeeded());
-    m_image = ReadFile(request.imagePath);
-    m_srecords = ReadFile(request.srecordPath);
+    m_image = ReadFile(request.outputPath(OutputKind::Image));
+    m_srecords = ReadFile(request.outputPath(OutputKind::SRecords));
     QCOMPARE(m_image.size(), SourceSize + ImageLayout::FrameSize);
 
     QBuffer image(&m_image);
     QBuffer intelHex(&m_intelHex);
     QVERIFY(image.open(QIODevice::ReadOnly) && intelHex.open(QIODevice::WriteOnly));
-    QCOMPARE(WriteIntelHex(&image, request.startAddress, &intelHex), RecordFileResult::Written);
+    QVERIFY(!WriteIntelHex(&image, request.startAddress, &intelHex));
 }
 
 QJsonObject TestCli::inspectJson(const QByteArray &image, const QString &option, const QByteArray &records,
@@ -508,20 +511,24 @@ void TestCli::convertGivesTheWindowsBytes()
     QVERIFY2(result.exitCode == 0, result.err.constData());
     QVERIFY(result.err.isEmpty());
 
+    RequestFields fields;
+    fields.sourcePath = path(source);
+    fields.imagePath = path(QStringLiteral("window.bin"));
+    fields.srecordPath = path(QStringLiteral("window.s19"));
+    fields.version = TypedFieldText(QStringLiteral("software version"), version);
+    fields.address = TypedFieldText(QStringLiteral("start address"), address);
+    fields.wallClock = QDateTime(QDate(2026, 12, 9), QTime(14, 30, 0));
     ConversionRequest request;
-    request.sourcePath = path(source);
-    request.imagePath = path(QStringLiteral("window.bin"));
-    request.srecordPath = path(QStringLiteral("window.s19"));
-    request.wallClock = QDateTime(QDate(2026, 12, 9), QTime(14, 30, 0));
-    ConversionResult window = ReadConversionFields(version, address, request);
+    ConversionResult window;
+    window.failure = ReadRequestFields(fields, &request);
     if (window.succeeded())
         window = RunConversion(request);
-    QVERIFY2(window.succeeded(), qPrintable(window.detail));
+    QVERIFY2(window.succeeded(), qPrintable(window.failure.text()));
 
     const QByteArray cliImage = ReadFile(path(image));
     QCOMPARE(cliImage.size(), SourceSize + ImageLayout::FrameSize);
-    QCOMPARE(cliImage, ReadFile(request.imagePath));
-    QCOMPARE(ReadFile(path(srecords)), ReadFile(request.srecordPath));
+    QCOMPARE(cliImage, ReadFile(request.outputPath(OutputKind::Image)));
+    QCOMPARE(ReadFile(path(srecords)), ReadFile(request.outputPath(OutputKind::SRecords)));
 }
 
 void TestCli::fixedTimeIsReproducible_data()
@@ -732,6 +739,43 @@ void TestCli::exitStatus_data()
     QTest::newRow("inspect --crop beside a raw source")
         << QStringList{"inspect", "engine.bin", "--source", "app.bin", "--crop", "0-10"} << none << 2
         << "--crop applies to an ELF, Intel HEX or S-record source only, and source \"app.bin\"";
+}
+
+// convert --profile and release read the options they share one way: the
+// same bad value gives the same status and the same message in both.
+void TestCli::sameFaultSameStatus_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("environment");
+    QTest::addColumn<int>("exitCode");
+
+    const QStringList none;
+    QTest::newRow("--image-version 70000") << QStringList{"--image-version", "70000"} << none << 2;
+    QTest::newRow("--address 8000000h") << QStringList{"--address", "8000000h"} << none << 2;
+    QTest::newRow("--byte-order middle") << QStringList{"--byte-order", "middle"} << none << 2;
+    QTest::newRow("--time not a date") << QStringList{"--time", "2026-02-30 10:00:00"} << none << 2;
+    QTest::newRow("--source-format coff") << QStringList{"--source-format", "coff"} << none << 2;
+    QTest::newRow("--max-size 0") << QStringList{"--max-size", "0"} << none << 2;
+    QTest::newRow("--crop backwards") << QStringList{"--crop", "200-100"} << none << 2;
+    QTest::newRow("--fill not a byte") << QStringList{"--fill", "zz"} << none << 2;
+    QTest::newRow("SOURCE_DATE_EPOCH not a number") << none << QStringList{"SOURCE_DATE_EPOCH=12e8"} << 2;
+    QTest::newRow("settings file missing") << QStringList{"--settings", "nowhere.ini"} << none << 1;
+    QTest::newRow("settings file empty") << QStringList{"--settings", ""} << none << 2;
+}
+
+void TestCli::sameFaultSameStatus()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, environment);
+    QFETCH(int, exitCode);
+
+    const CliRun convert = run(QStringList{"convert", "--profile", "0"} + options, environment);
+    const CliRun release = run(QStringList{"release", "--manifest", "same.json"} + options, environment);
+    QCOMPARE(convert.exitCode, exitCode);
+    QCOMPARE(release.exitCode, exitCode);
+    const auto firstLine = [](const QByteArray &err) { return QString::fromUtf8(err).section(QLatin1Char('\n'), 0, 0); };
+    QCOMPARE(firstLine(release.err), firstLine(convert.err));
+    QVERIFY(!QFileInfo::exists(path(QStringLiteral("same.json"))));
 }
 
 void TestCli::exitStatus()
@@ -1610,7 +1654,7 @@ void TestCli::concurrentRuns()
     QCOMPARE(first->exitCode(), 0);
     QCOMPARE(second->exitCode(), 1);
     const QString refusal = QString::fromUtf8(second->readAllStandardError());
-    QVERIFY2(refusal.startsWith(QStringLiteral("vandrel-cli: \"same.bin\" is being written by another conversion "
+    QVERIFY2(refusal.startsWith(QStringLiteral("vandrel-cli: new image \"same.bin\" is being written by another conversion "
                                                "(lock file \""))
                  && refusal.endsWith(QStringLiteral(".same.bin.lock\"; remove it if no conversion is running)\n")),
              qPrintable(refusal));

@@ -7,6 +7,7 @@
 #include "programrun.h"
 #include "referencetools.h"
 #include "testfiles.h"
+#include "testpayload.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -41,6 +42,8 @@ private slots:
     void refusals();
     void inspectSource_data();
     void inspectSource();
+    void segmentRecordsAgree();
+    void segmentCrossingAgrees();
 
 private:
     CliRun run(const QStringList &arguments) const;
@@ -205,6 +208,58 @@ void TestCliSources::inspectSource()
     const CliRun result = run(QStringList{"inspect", "out.bin"} + inspectOptions);
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2(QString::fromUtf8(result.out).contains(verdict), result.out.constData());
+}
+
+// An Intel HEX file of type 02 records (srec_cat's i16hex), read by inspect
+// as a source (--source) and as the image's record file (--hex): both place
+// every byte at one address. As a source it is the image's payload; as the
+// record file it gives every byte of the image but the header and the
+// trailer, each equal to the image, and none elsewhere.
+void TestCliSources::segmentRecordsAgree()
+{
+    const quint32 payloadAddress = 0x00010020; // the segments start at 0x1000, 0x2000, 0x3000
+    QVERIFY(WriteFile(path("segments.bin"), RandomPayload(150000, 2602)));
+    QString error;
+    QVERIFY2(SrecCatFromBinary(path("segments.bin"), payloadAddress, {"-intel", "-address-length=3"},
+                               path("segments.hex"), &error),
+             qPrintable(error));
+    QVERIFY(ReadFile(path("segments.hex")).contains(":020000021000EC\n"));
+
+    const CliRun converted = run(ConvertTo("segments.hex"));
+    QVERIFY2(converted.exitCode == 0, converted.err.constData());
+    QCOMPARE(ReadFile(path("out.bin")).mid(32, 150000), ReadFile(path("segments.bin")));
+
+    const CliRun asSource = run({"inspect", "out.bin", "--source", "segments.hex"});
+    QVERIFY2(asSource.exitCode == 0, asSource.out.constData());
+    QVERIFY2(asSource.out.contains("equal the Intel HEX source placed from 0x00010020"), asSource.out.constData());
+
+    const CliRun asRecords = run({"inspect", "out.bin", "--hex", "segments.hex", "--address", "00010000", "--json"});
+    const QJsonObject checks =
+        QJsonDocument::fromJson(asRecords.out).object().value("hex").toObject().value("checks").toObject();
+    QVERIFY2(checks.value("hex-records").toObject().value("passed").toBool(), asRecords.out.constData());
+    QCOMPARE(checks.value("hex-data").toObject().value("detail").toString(),
+             QStringLiteral("gap: no data for image offsets 0-31 (addresses 00010000-0001001F, 32 bytes), and 4 more "
+                            "bytes in 1 more gaps"));
+}
+
+// A data record that crosses the end of its type 02 segment, which srec_cat
+// wraps and python-intelhex runs on: refused by both readings alike.
+void TestCliSources::segmentCrossingAgrees()
+{
+    QVERIFY(WriteFile(path("crossing.hex"), ":020000020800F4\n:10FFF800000102030405060708090A0B0C0D0E0F81\n"
+                                            ":00000001FF\n"));
+    const CliRun converted = run(ConvertTo("app.elf"));
+    QVERIFY2(converted.exitCode == 0, converted.err.constData());
+    const QString refusal = QStringLiteral("line 2: the data record's 16 bytes from offset 0xFFF8 cross the end of the "
+                                           "64 KiB segment set by the type 02 record on line 1");
+    const CliRun asSource = run({"inspect", "out.bin", "--source", "crossing.hex"});
+    QCOMPARE(asSource.exitCode, 1);
+    QVERIFY2(QString::fromUtf8(asSource.out).contains(QStringLiteral("cannot be placed: ") + refusal),
+             asSource.out.constData());
+    const CliRun asRecords = run({"inspect", "out.bin", "--hex", "crossing.hex"});
+    QCOMPARE(asRecords.exitCode, 1);
+    QVERIFY2(QString::fromUtf8(asRecords.out).contains(QStringLiteral("FAIL hex-records      ") + refusal),
+             asRecords.out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCliSources)

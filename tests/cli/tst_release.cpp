@@ -355,7 +355,7 @@ void TestRelease::failingProfileChangesNothing_data()
     QTest::newRow("last profile's S-record file a folder")
         << "folder" << "profile 2 \"显示面板\": S-record file \"out/display_panel_app.s19\" is a folder";
     QTest::newRow("last profile's image locked by a run")
-        << "locked" << "profile 2 \"显示面板\": \"out/display_panel_app.bin\" is being written";
+        << "locked" << "profile 2 \"显示面板\": new image \"out/display_panel_app.bin\" is being written";
     QTest::newRow("last profile's image read-only") << "read-only" << "profile 2 \"显示面板\": new image";
     QTest::newRow("the manifest names a profile's source")
         << "manifest is source" << "manifest \"firmware/main_board.bin\" is also the source image";

@@ -4,9 +4,11 @@
 // changes nothing on disk.
 
 #include "conversion.h"
+#include "conversionstatus.h"
+#include "requestfields.h"
 #include "imagestamp.h"
-#include "intelhexwriter.h"
-#include "srecordwriter.h"
+#include "intelhex.h"
+#include "srecord.h"
 #include "testfiles.h"
 #include "testpayload.h"
 #include "workingfolder.h"
@@ -123,15 +125,19 @@ struct Paths
 // A conversion from the texts a user types, as the window runs it.
 ConversionResult Convert(const Paths &paths, const QString &version, const QString &address, int littleEndian = 1)
 {
+    RequestFields fields;
+    fields.sourcePath = paths.source;
+    fields.imagePath = paths.image;
+    fields.srecordPath = paths.srecords;
+    fields.hexPath = paths.hex;
+    fields.version = TypedFieldText(QStringLiteral("software version"), version);
+    fields.address = TypedFieldText(QStringLiteral("start address"), address);
+    fields.littleEndian = littleEndian;
+    fields.wallClock = StampTime();
     ConversionRequest request;
-    request.sourcePath = paths.source;
-    request.imagePath = paths.image;
-    request.srecordPath = paths.srecords;
-    request.hexPath = paths.hex;
-    request.littleEndian = littleEndian;
-    request.wallClock = StampTime();
-    const ConversionResult fields = ReadConversionFields(version, address, request);
-    return fields.succeeded() ? RunConversion(request) : fields;
+    ConversionResult refused;
+    refused.failure = ReadRequestFields(fields, &request);
+    return refused.succeeded() ? RunConversion(request) : refused;
 }
 
 // The image, S-record and Intel HEX text made by hand from the lower routines.
@@ -155,7 +161,7 @@ QByteArray ExpectedText(const QByteArray &image, quint32 address, Writer write)
     QByteArray text;
     QBuffer output(&text);
     output.open(QIODevice::WriteOnly);
-    write(&imageDevice, address, &output);
+    write(&imageDevice, address, &output, RecordBlockWritten());
     return text;
 }
 
@@ -501,9 +507,9 @@ void TestConversion::refusals()
 
     const ConversionResult result = Convert(paths, version, address);
 
-    QCOMPARE(result.status, status);
-    QVERIFY2(result.detail.contains(detail), qPrintable(result.detail));
-    QVERIFY2(!result.detail.contains(QLatin1Char('\n')), "the reason is one line");
+    QCOMPARE(StatusOf(result), status);
+    QVERIFY2(result.failure.text().contains(detail), qPrintable(result.failure.text()));
+    QVERIFY2(!result.failure.text().contains(QLatin1Char('\n')), "the reason is one line");
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         const FileState now = Snapshot(it.key());
         QVERIFY2(now.exists == it.value().exists && now.contents == it.value().contents,
@@ -592,8 +598,8 @@ void TestConversion::successes()
     expectedEntries.sort();
 
     const ConversionResult result = Convert(paths, versionText, addressText, littleEndian);
-    QVERIFY2(result.succeeded(), qPrintable(result.detail));
-    QVERIFY(result.detail.isEmpty());
+    QVERIFY2(result.succeeded(), qPrintable(result.failure.text()));
+    QVERIFY(result.failure.text().isEmpty());
     QCOMPARE(ReadFile(paths.source), sourceBytes);
 
     const QByteArray expectedImage = ExpectedImage(sourceBytes, quint16(version), littleEndian);
@@ -637,7 +643,7 @@ void TestConversion::linksAndPermissions()
                       resolved(QStringLiteral("%D/hard-old.s19"))};
     // hard-old.s19 and old.bin are one file: the HEX replaces hard-old.s19 alone.
     const ConversionResult result = Convert(paths, QStringLiteral("100"), QStringLiteral("0"));
-    QVERIFY2(result.succeeded(), qPrintable(result.detail));
+    QVERIFY2(result.succeeded(), qPrintable(result.failure.text()));
 
     const QByteArray image = ExpectedImage(ReadFile(paths.source), 100);
     QVERIFY(QFileInfo(link).isSymLink());
@@ -731,8 +737,8 @@ void TestConversion::failedWritesChangeNothing()
     const ConversionResult result = Convert(paths, QStringLiteral("100"), QStringLiteral("08000000"));
     setrlimit(RLIMIT_FSIZE, &previousLimit);
 
-    QVERIFY2(result.status == status, qPrintable(result.detail));
-    QVERIFY2(result.detail.contains(cause), qPrintable(result.detail));
+    QVERIFY2(StatusOf(result) == status, qPrintable(result.failure.text()));
+    QVERIFY2(result.failure.text().contains(cause), qPrintable(result.failure.text()));
     QCOMPARE(ReadFile(paths.image), QByteArray("previous image"));
     QCOMPARE(ReadFile(paths.srecords), QByteArray("previous S-records"));
     QCOMPARE(ReadFile(paths.hex), QByteArray("previous Intel HEX"));

@@ -1,6 +1,7 @@
 // Progress and cancel of a conversion: how far a run has come, and a run
 // stopped on request at any point changes no file on disk.
 #include "conversion.h"
+#include "conversionstatus.h"
 #include "conversionprogress.h"
 #include "referencetools.h"
 #include "testfiles.h"
@@ -25,9 +26,9 @@ ConversionRequest requestIn(const QString &folder)
 {
     ConversionRequest request;
     request.sourcePath = folder + QStringLiteral("/source.bin");
-    request.imagePath = folder + QStringLiteral("/out/app.bin");
-    request.srecordPath = folder + QStringLiteral("/out/app.s19");
-    request.hexPath = folder + QStringLiteral("/out/app.hex");
+    request.setOutput(OutputKind::Image, folder + QStringLiteral("/out/app.bin"));
+    request.setOutput(OutputKind::SRecords, folder + QStringLiteral("/out/app.s19"));
+    request.setOutput(OutputKind::IntelHex, folder + QStringLiteral("/out/app.hex"));
     request.startAddress = 0x08000000;
     request.version = 101;
     request.wallClock = QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9));
@@ -78,7 +79,7 @@ void TestConversionProgress::progressCoversEveryOutput()
     ConversionRequest request = requestIn(m_dir->path());
     request.progress = &progress;
     const ConversionResult result = RunConversion(request);
-    QVERIFY2(result.succeeded(), qPrintable(result.detail));
+    QVERIFY2(result.succeeded(), qPrintable(result.failure.text()));
 
     QCOMPARE(lastTotal, 3 * ImageSize);
     QCOMPARE(progress.total(), 3 * ImageSize);
@@ -87,15 +88,17 @@ void TestConversionProgress::progressCoversEveryOutput()
     QVERIFY(std::is_sorted(seen.cbegin(), seen.cend()));
     QCOMPARE(seen.first(), qint64(0));
 
-    QCOMPARE(result.writtenPaths, (QStringList{request.imagePath, request.srecordPath, request.hexPath}));
-    QCOMPARE(result.imageSize, QFileInfo(request.imagePath).size());
-    QCOMPARE(result.imageSize, ImageSize);
+    QCOMPARE(result.facts.writtenPaths, (QStringList{request.outputPath(OutputKind::Image),
+                                                     request.outputPath(OutputKind::SRecords),
+                                                     request.outputPath(OutputKind::IntelHex)}));
+    QCOMPARE(result.facts.imageSize, QFileInfo(request.outputPath(OutputKind::Image)).size());
+    QCOMPARE(result.facts.imageSize, ImageSize);
     if (!ReferenceToolsAvailable)
         QSKIP(ReferenceToolsAbsent);
     quint16 crc = 0;
     QString error;
     QVERIFY2(PythonCrcHqx(request.sourcePath, &crc, &error), qPrintable(error));
-    QCOMPARE(result.crc, crc);
+    QCOMPARE(result.facts.crc, crc);
 }
 
 void TestConversionProgress::cancelChangesNothing_data()
@@ -115,9 +118,9 @@ void TestConversionProgress::cancelChangesNothing()
     QFETCH(qint64, cancelAt);
     const QString out = m_dir->filePath(QStringLiteral("out"));
     ConversionRequest request = requestIn(m_dir->path());
-    QVERIFY(WriteFile(request.imagePath, "previous image"));
-    QVERIFY(WriteFile(request.srecordPath, "previous S-records"));
-    QVERIFY(WriteFile(request.hexPath, "previous Intel HEX"));
+    QVERIFY(WriteFile(request.outputPath(OutputKind::Image), "previous image"));
+    QVERIFY(WriteFile(request.outputPath(OutputKind::SRecords), "previous S-records"));
+    QVERIFY(WriteFile(request.outputPath(OutputKind::IntelHex), "previous Intel HEX"));
     const QStringList before = FolderEntries(out);
 
     ConversionProgress *progressPointer = nullptr;
@@ -131,12 +134,12 @@ void TestConversionProgress::cancelChangesNothing()
     request.progress = &progress;
     const ConversionResult result = RunConversion(request);
 
-    QCOMPARE(result.status, ConversionStatus::Cancelled);
-    QVERIFY(!result.detail.isEmpty());
-    QVERIFY(result.writtenPaths.isEmpty());
-    QCOMPARE(ReadFile(request.imagePath), QByteArray("previous image"));
-    QCOMPARE(ReadFile(request.srecordPath), QByteArray("previous S-records"));
-    QCOMPARE(ReadFile(request.hexPath), QByteArray("previous Intel HEX"));
+    QCOMPARE(StatusOf(result), ConversionStatus::Cancelled);
+    QVERIFY(!result.failure.text().isEmpty());
+    QVERIFY(result.facts.writtenPaths.isEmpty());
+    QCOMPARE(ReadFile(request.outputPath(OutputKind::Image)), QByteArray("previous image"));
+    QCOMPARE(ReadFile(request.outputPath(OutputKind::SRecords)), QByteArray("previous S-records"));
+    QCOMPARE(ReadFile(request.outputPath(OutputKind::IntelHex)), QByteArray("previous Intel HEX"));
     // No temporary file and no lock left beside the outputs.
     QCOMPARE(FolderEntries(out), before);
 }

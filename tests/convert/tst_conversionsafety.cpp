@@ -6,11 +6,12 @@
 // every success leaves exactly the promised files.
 
 #include "conversion.h"
+#include "conversionstatus.h"
 #include "conversionhooks.h"
 #include "imagestamp.h"
 #include "platformfile.h"
 #include "referencetools.h"
-#include "srecordwriter.h"
+#include "srecord.h"
 #include "testfiles.h"
 #include "testpayload.h"
 
@@ -167,9 +168,8 @@ ConversionRequest TestConversionSafety::request(const QString &image, const QStr
 {
     ConversionRequest request;
     request.sourcePath = path(QStringLiteral("source.bin"));
-    request.imagePath = image;
-    request.srecordPath = srecords;
-    request.hexPath = hex;
+    request.setOutput(OutputKind::Image, image);
+    request.setRecordOutputs(srecords, hex);
     request.startAddress = 0x08000000;
     request.version = 7;
     request.wallClock = StampTime();
@@ -179,9 +179,9 @@ ConversionRequest TestConversionSafety::request(const QString &image, const QStr
 void TestConversionSafety::expectRefusal(const ConversionResult &result, ConversionStatus status,
                                          const QString &detail, const QMap<QString, QByteArray> &before)
 {
-    QVERIFY2(result.status == status, qPrintable(result.detail));
-    QVERIFY2(result.detail.contains(detail), qPrintable(result.detail));
-    QVERIFY2(!result.detail.contains(QLatin1Char('\n')), "the reason is one line");
+    QVERIFY2(StatusOf(result) == status, qPrintable(result.failure.text()));
+    QVERIFY2(result.failure.text().contains(detail), qPrintable(result.failure.text()));
+    QVERIFY2(!result.failure.text().contains(QLatin1Char('\n')), "the reason is one line");
     const QMap<QString, QByteArray> after = FolderState(m_dir->path());
     QCOMPARE(after.keys(), before.keys());
     for (auto it = before.cbegin(); it != before.cend(); ++it)
@@ -192,7 +192,7 @@ void TestConversionSafety::expectRefusal(const ConversionResult &result, Convers
 // temporary or lock file is left.
 void TestConversionSafety::expectConverted(const ConversionResult &result, const QStringList &outputs)
 {
-    QVERIFY2(result.succeeded(), qPrintable(result.detail));
+    QVERIFY2(result.succeeded(), qPrintable(result.failure.text()));
     const QByteArray image = ExpectedImage(ReadFile(path(QStringLiteral("source.bin"))), 7);
     QCOMPARE(ReadFile(outputs.value(0)), image);
     QByteArray imageBytes = image;
@@ -200,7 +200,7 @@ void TestConversionSafety::expectConverted(const ConversionResult &result, const
     QByteArray records;
     QBuffer recordDevice(&records);
     QVERIFY(imageDevice.open(QIODevice::ReadOnly) && recordDevice.open(QIODevice::WriteOnly));
-    QVERIFY(WriteSRecords(&imageDevice, 0x08000000, &recordDevice) == RecordFileResult::Written);
+    QVERIFY(!WriteSRecords(&imageDevice, 0x08000000, &recordDevice));
     QVERIFY2(ReadFile(outputs.value(1)) == records, "the S-records differ from those of the image");
     const QStringList left = QDir(m_dir->path()).entryList({QStringLiteral(".*.lock"), QStringLiteral(".*.tmp")},
                                                            QDir::AllEntries | QDir::Hidden | QDir::System);
@@ -374,7 +374,7 @@ void TestConversionSafety::sourceChangedDuringRead()
         QFile file(source);
         if (how == QLatin1String("rename")) {
             rewritten = QFile::copy(path(QStringLiteral("other.bin")), path(QStringLiteral("next.bin")))
-                        && PlatformFile::RenameReplacing(path(QStringLiteral("next.bin")), source).isEmpty();
+                        && !PlatformFile::RenameReplacing(path(QStringLiteral("next.bin")), source);
         } else if (how == QLatin1String("touch")) {
             rewritten = SetAge(source, 0);
         } else if (how == QLatin1String("append")) {
@@ -388,9 +388,9 @@ void TestConversionSafety::sourceChangedDuringRead()
     const ConversionResult result = RunConversion(request(path(QStringLiteral("app.bin")),
                                                           path(QStringLiteral("app.s19"))), hooks);
     QVERIFY(rewritten);
-    QVERIFY2(result.status == ConversionStatus::SourceReadFailed, qPrintable(result.detail));
-    QVERIFY2(result.detail.contains(QStringLiteral("changed while it was read")), qPrintable(result.detail));
-    QVERIFY2(result.detail.contains(source), qPrintable(result.detail));
+    QVERIFY2(StatusOf(result) == ConversionStatus::SourceReadFailed, qPrintable(result.failure.text()));
+    QVERIFY2(result.failure.text().contains(QStringLiteral("changed while it was read")), qPrintable(result.failure.text()));
+    QVERIFY2(result.failure.text().contains(source), qPrintable(result.failure.text()));
     const QMap<QString, QByteArray> after = FolderState(m_dir->path());
     QCOMPARE(after.value(QStringLiteral("app.bin")), OldImage);
     QCOMPARE(after.value(QStringLiteral("app.s19")), OldSRecords);
@@ -482,8 +482,8 @@ void TestConversionSafety::locksLeftBehind()
     }
     expectRefusal(result, ConversionStatus::ImagePathInvalid,
                   QStringLiteral("\"%1\" is being written by another conversion (lock file \"").arg(image), before);
-    QVERIFY2(result.detail.endsWith(QStringLiteral(".app.bin.lock\"; remove it if no conversion is running)")),
-             qPrintable(result.detail));
+    QVERIFY2(result.failure.text().endsWith(QStringLiteral(".app.bin.lock\"; remove it if no conversion is running)")),
+             qPrintable(result.failure.text()));
 }
 
 // A run removes only the lock file it made: one that took its place
@@ -500,7 +500,7 @@ void TestConversionSafety::releaseKeepsAnotherLock()
     };
     const ConversionResult result = RunConversion(request(path(QStringLiteral("app.bin")),
                                                           path(QStringLiteral("app.s19"))), hooks);
-    QVERIFY2(result.succeeded(), qPrintable(result.detail));
+    QVERIFY2(result.succeeded(), qPrintable(result.failure.text()));
 #ifdef Q_OS_WIN
     if (!replaced)
         QSKIP("the name of a removed file stays taken here until the run closes it");
@@ -572,7 +572,7 @@ void TestConversionSafety::failedRenamesRollBack()
     hooks.rename = [&](const QString &from, const QString &to) {
         ++renames;
         if (renames >= failFrom && renames <= failTo)
-            return QStringLiteral("Input/output error");
+            return Failure(FailureKind::FileUnwritable, QString(), QStringLiteral("Input/output error"));
         return PlatformFile::RenameReplacing(from, to);
     };
     const ConversionResult result = RunConversion(request(outputs[0], outputs[1], outputs[2]), hooks);
@@ -583,9 +583,9 @@ void TestConversionSafety::failedRenamesRollBack()
     }
     // The output whose restore failed holds the new file; its previous
     // file is where the message says; everything else is as it was.
-    QVERIFY2(result.status == status, qPrintable(result.detail));
-    QVERIFY2(result.detail.contains(detail), qPrintable(result.detail));
-    const QString kept = result.detail.section(QStringLiteral("kept as \""), 1).section(QLatin1Char('"'), 0, 0);
+    QVERIFY2(StatusOf(result) == status, qPrintable(result.failure.text()));
+    QVERIFY2(result.failure.text().contains(detail), qPrintable(result.failure.text()));
+    const QString kept = result.failure.text().section(QStringLiteral("kept as \""), 1).section(QLatin1Char('"'), 0, 0);
     QCOMPARE(ReadFile(kept), before.value(QFileInfo(outputs[notRestored]).fileName()));
     if (notRestored == 0)
         QCOMPARE(ReadFile(outputs[0]), ExpectedImage(m_source, 7));
@@ -632,7 +632,7 @@ void TestConversionSafety::interrupts()
         if (++renames == 1)
             ::raise(SIGTERM);
         if (renames == 2 && when == QLatin1String("placing, failing"))
-            return QStringLiteral("Input/output error");
+            return Failure(FailureKind::FileUnwritable, QString(), QStringLiteral("Input/output error"));
         return PlatformFile::RenameReplacing(from, to);
     };
     const ConversionRequest run = request(outputs[0], outputs[1]);
@@ -646,8 +646,9 @@ void TestConversionSafety::interrupts()
     if (!ended)
         QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     if (!converted) {
-        expectRefusal(ConversionResult{ConversionStatus::ImageWriteFailed, QString()},
-                      ConversionStatus::ImageWriteFailed, QString(), before);
+        ConversionResult interrupted;
+        interrupted.failure = Failure(FailureKind::OutputWriteFailed, QString()).ofOutput(int(OutputKind::Image));
+        expectRefusal(interrupted, ConversionStatus::ImageWriteFailed, QString(), before);
         return;
     }
     expectConverted(ConversionResult{}, outputs);
@@ -685,9 +686,9 @@ void TestConversionSafety::threadsConvertAtOnce()
         thread.join();
 
     for (int i = 0; i < Threads; ++i) {
-        QVERIFY2(results[size_t(i)].succeeded(), qPrintable(results[size_t(i)].detail));
+        QVERIFY2(results[size_t(i)].succeeded(), qPrintable(results[size_t(i)].failure.text()));
         const QByteArray source = ReadFile(requests[size_t(i)].sourcePath);
-        const QByteArray image = ReadFile(requests[size_t(i)].imagePath);
+        const QByteArray image = ReadFile(requests[size_t(i)].outputPath(OutputKind::Image));
         QCOMPARE(image.size(), source.size() + ImageLayout::FrameSize);
         QVERIFY(image.mid(ImageLayout::HeaderSize, source.size()) == source);
         if (!ReferenceToolsAvailable)
@@ -698,7 +699,7 @@ void TestConversionSafety::threadsConvertAtOnce()
         QCOMPARE(image.right(ImageLayout::TrailerSize).toHex(),
                  QByteArray::number(crc, 16).rightJustified(4, '0') + "0000");
         const QString back = path(QStringLiteral("t%1.back").arg(i));
-        QVERIFY2(SrecCatToBinary(requests[size_t(i)].srecordPath, requests[size_t(i)].startAddress, back, &error),
+        QVERIFY2(SrecCatToBinary(requests[size_t(i)].outputPath(OutputKind::SRecords), requests[size_t(i)].startAddress, back, &error),
                  qPrintable(error));
         QVERIFY2(ReadFile(back) == image, "the S-records do not give the image back");
     }

@@ -4,6 +4,7 @@
 // is written; an interrupt before the set is in place changes nothing.
 
 #include "conversionset.h"
+#include "conversionstatus.h"
 #include "imagestamp.h"
 #include "interruptcleanup.h"
 #include "outputfile.h"
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #ifdef Q_OS_UNIX
@@ -62,6 +64,25 @@ enum class Spoil {
     AddedFileFails,     // the caller cannot make its own file
     AddedFileIsFolder,  // the caller's own file is a folder
 };
+
+// Makes the contents of the set's own files from what its members wrote.
+using AddedFilesMaker = std::function<Failure(const ConversionSet &set, QList<QByteArray> *contents)>;
+
+// A set as a release takes it: the refusals and the set's own files first,
+// each member staged in turn, the added files made from what was written,
+// then everything put in place.
+Failure RunSet(const ConversionSetFiles &files, const AddedFilesMaker &makeAddedFiles,
+               const RenameFunction &rename = RenameFunction())
+{
+    ConversionSet set(files, rename);
+    Failure failure = set.claim();
+    for (std::size_t i = 0; !failure && i < set.size(); ++i)
+        failure = set.stage(i);
+    QList<QByteArray> contents;
+    if (!failure && makeAddedFiles)
+        failure = makeAddedFiles(set, &contents);
+    return failure ? failure : set.place(contents);
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Spoil)
@@ -88,7 +109,8 @@ private slots:
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
     QString name(const char *pattern, int member) const { return path(QString::fromLatin1(pattern).arg(member)); }
-    ConversionSet makeSet() const;
+    ConversionSetFiles makeSet() const;
+    static AddedFilesMaker listWritten();
     void expectUnchanged(const QMap<QString, QByteArray> &before) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -114,15 +136,15 @@ void TestConversionSet::cleanup()
     m_dir.reset();
 }
 
-// Three members, an added list of what they wrote, and a stale file to remove.
-ConversionSet TestConversionSet::makeSet() const
+// Three members, an added list (see listWritten), and a stale file to remove.
+ConversionSetFiles TestConversionSet::makeSet() const
 {
-    ConversionSet set;
+    ConversionSetFiles set;
     for (int i = 0; i < Members; ++i) {
         ConversionRequest request;
         request.sourcePath = name("m%1.src", i);
-        request.imagePath = name("m%1.bin", i);
-        request.srecordPath = name("m%1.s19", i);
+        request.setOutput(OutputKind::Image, name("m%1.bin", i));
+        request.setOutput(OutputKind::SRecords, name("m%1.s19", i));
         request.version = quint16(100 + i);
         request.startAddress = 0x08000000;
         request.wallClock = StampTime();
@@ -130,17 +152,22 @@ ConversionSet TestConversionSet::makeSet() const
     }
     set.added.push_back({path(QStringLiteral("set.txt")), QStringLiteral("list")});
     set.removed.push_back({path(QStringLiteral("set.txt.sig")), QStringLiteral("stale signature")});
-    set.makeAddedFiles = [](const WrittenOutputs &written, QList<QByteArray> *contents) {
+    return set;
+}
+
+// The list of what the members wrote, made from the written temporaries.
+AddedFilesMaker TestConversionSet::listWritten()
+{
+    return [](const ConversionSet &set, QList<QByteArray> *contents) {
         QByteArray list;
-        for (const std::vector<OutputFile *> &outputs : written) {
-            for (OutputFile *output : outputs)
+        for (std::size_t i = 0; i < set.size(); ++i) {
+            for (OutputFile *output : set.staged(i).outputs())
                 list += QFileInfo(output->path()).fileName().toUtf8() + ' '
                     + QByteArray::number(output->file().size()) + '\n';
         }
         *contents << list;
-        return QString();
+        return Failure();
     };
-    return set;
 }
 
 void TestConversionSet::expectUnchanged(const QMap<QString, QByteArray> &before) const
@@ -155,8 +182,8 @@ void TestConversionSet::expectUnchanged(const QMap<QString, QByteArray> &before)
 // temporaries, the stale file gone, nothing left behind.
 void TestConversionSet::placesEverything()
 {
-    const ConversionSetResult result = RunConversionSet(makeSet());
-    QVERIFY2(result.succeeded(), qPrintable(result.detail));
+    const Failure failure = RunSet(makeSet(), listWritten());
+    QVERIFY2(!failure, qPrintable(failure.text()));
     QByteArray list;
     for (int i = 0; i < Members; ++i) {
         const QByteArray image = ExpectedImage(ReadFile(name("m%1.src", i)), quint16(100 + i));
@@ -180,7 +207,7 @@ void TestConversionSet::bothOrNothing_data()
     QTest::addColumn<QString>("detail");
 
     QTest::newRow("last member's image locked by another run")
-        << Spoil::LockedImage << "member 2: \"%D/m2.bin\" is being written";
+        << Spoil::LockedImage << "member 2: new image \"%D/m2.bin\" is being written";
     QTest::newRow("last member's S-record path a folder") << Spoil::SRecordsIsFolder << "member 2: S-record file";
     QTest::newRow("last member's image read-only") << Spoil::ReadOnlyImage << "member 2: new image";
     QTest::newRow("last member's source missing") << Spoil::MissingSource << "member 2: source image";
@@ -195,12 +222,14 @@ void TestConversionSet::bothOrNothing()
     QFETCH(Spoil, spoil);
     QFETCH(QString, detail);
 
-    ConversionSet set = makeSet();
+    const ConversionSetFiles set = makeSet();
+    AddedFilesMaker makeAddedFiles = listWritten();
+    RenameFunction rename;
     OutputLock otherRun;
     const QString lastImage = name("m%1.bin", Members - 1);
     switch (spoil) {
     case Spoil::LockedImage:
-        QVERIFY(otherRun.take(OutputLock::pathFor(OutputFile::keyOf(lastImage))).isEmpty());
+        QVERIFY(!otherRun.take(OutputLock::pathFor(OutputFile::keyOf(lastImage))));
         break;
     case Spoil::SRecordsIsFolder:
         QVERIFY(QFile::remove(name("m%1.s19", Members - 1)));
@@ -218,17 +247,19 @@ void TestConversionSet::bothOrNothing()
         break;
     case Spoil::RenameFails:
         // Its first rename is the placing; the rest give files back.
-        set.rename = [target = name("m%1.s19", Members - 1), failed = false](const QString &from,
+        rename = [target = name("m%1.s19", Members - 1), failed = false](const QString &from,
                                                                               const QString &to) mutable {
             if (to == target && !failed) {
                 failed = true;
-                return QStringLiteral("Input/output error");
+                return Failure(FailureKind::FileUnwritable, QString(), QStringLiteral("Input/output error"));
             }
             return PlatformFile::RenameReplacing(from, to);
         };
         break;
     case Spoil::AddedFileFails:
-        set.makeAddedFiles = [](const WrittenOutputs &, QList<QByteArray> *) { return QStringLiteral("no room for the list"); };
+        makeAddedFiles = [](const ConversionSet &, QList<QByteArray> *) {
+            return Failure(FailureKind::FileUnwritable, QStringLiteral("no room for the list"));
+        };
         break;
     case Spoil::AddedFileIsFolder:
         QVERIFY(QFile::remove(path(QStringLiteral("set.txt"))));
@@ -236,10 +267,10 @@ void TestConversionSet::bothOrNothing()
         break;
     }
     const QMap<QString, QByteArray> before = FolderState(m_dir->path());
-    const ConversionSetResult result = RunConversionSet(set);
-    QVERIFY(!result.succeeded());
+    const Failure failure = RunSet(set, makeAddedFiles, rename);
+    QVERIFY(failure);
     detail.replace(QStringLiteral("%D"), m_dir->path());
-    QVERIFY2(result.detail.contains(detail), qPrintable(result.detail));
+    QVERIFY2(failure.text().contains(detail), qPrintable(failure.text()));
     expectUnchanged(before);
 }
 
@@ -268,26 +299,28 @@ void TestConversionSet::overlapsRefusedFirst()
     QFETCH(QString, detail);
 
     QVERIFY(QDir().mkdir(path(QStringLiteral("sub"))));
-    ConversionSet set = makeSet();
+    ConversionSetFiles set = makeSet();
     ConversionRequest &request = set.members.back().request;
-    QString &changed = member == QLatin1String("image") ? request.imagePath
-        : member == QLatin1String("srecords")           ? request.srecordPath
-                                                        : request.sourcePath;
-    changed = path(newPath);
+    if (member == QLatin1String("image"))
+        request.setOutput(OutputKind::Image, path(newPath));
+    else if (member == QLatin1String("srecords"))
+        request.setOutput(OutputKind::SRecords, path(newPath));
+    else
+        request.sourcePath = path(newPath);
     // Nothing may be written at all: the first member's image would be
     // made first if the refusal came late.
     QVERIFY(QFile::remove(name("m%1.bin", 0)));
     const QMap<QString, QByteArray> before = FolderState(m_dir->path());
     bool made = false;
-    set.makeAddedFiles = [&made](const WrittenOutputs &, QList<QByteArray> *) {
+    const AddedFilesMaker makeAddedFiles = [&made](const ConversionSet &, QList<QByteArray> *) {
         made = true;
-        return QString();
+        return Failure();
     };
-    const ConversionSetResult result = RunConversionSet(set);
-    QVERIFY(!result.succeeded());
+    const Failure failure = RunSet(set, makeAddedFiles);
+    QVERIFY(failure);
     QVERIFY(!made);
     detail.replace(QStringLiteral("%D"), m_dir->path());
-    QVERIFY2(result.detail.contains(detail), qPrintable(result.detail));
+    QVERIFY2(failure.text().contains(detail), qPrintable(failure.text()));
     expectUnchanged(before);
 }
 
@@ -295,19 +328,20 @@ void TestConversionSet::overlapsRefusedFirst()
 // not all hold is refused before any file is opened.
 void TestConversionSet::tooManyFilesRefusedFirst()
 {
-    ConversionSet set;
+    ConversionSetFiles set;
     const int members = InterruptCleanup::MaxFiles / 6 + 1; // two outputs of three names each
     for (int i = 0; i < members; ++i) {
         ConversionRequest request;
         request.sourcePath = name("m%1.src", 0);
-        request.imagePath = name("many%1.bin", i);
-        request.srecordPath = name("many%1.s19", i);
+        request.setOutput(OutputKind::Image, name("many%1.bin", i));
+        request.setOutput(OutputKind::SRecords, name("many%1.s19", i));
         set.members.push_back({request, QStringLiteral("member %1").arg(i)});
     }
     const QMap<QString, QByteArray> before = FolderState(m_dir->path());
-    const ConversionSetResult result = RunConversionSet(set);
-    QVERIFY(!result.succeeded());
-    QVERIFY2(result.detail.contains(QStringLiteral("more than the interrupt clean-up can hold")), qPrintable(result.detail));
+    const Failure failure = RunSet(set, listWritten());
+    QVERIFY(failure);
+    QVERIFY2(failure.text().contains(QStringLiteral("more than the interrupt clean-up can hold")),
+             qPrintable(failure.text()));
     expectUnchanged(before);
 }
 
@@ -315,19 +349,19 @@ void TestConversionSet::tooManyFilesRefusedFirst()
 // list, each with all three outputs, with its manifest and signature.
 void TestConversionSet::largestReleaseFits()
 {
-    ConversionSet set;
+    ConversionSetFiles set;
     for (int i = 0; i < ProfileSettings::MaxDevices; ++i) {
         ConversionRequest request;
         request.sourcePath = name("m%1.src", i);
-        request.imagePath = name("many%1.bin", i);
-        request.srecordPath = name("many%1.s19", i);
-        request.hexPath = name("many%1.hex", i);
+        request.setOutput(OutputKind::Image, name("many%1.bin", i));
+        request.setOutput(OutputKind::SRecords, name("many%1.s19", i));
+        request.setOutput(OutputKind::IntelHex, name("many%1.hex", i));
         set.members.push_back({request, QStringLiteral("member %1").arg(i)});
     }
     set.added = {{name("release%1.json", 0), QStringLiteral("manifest")},
                  {name("release%1.json.sig", 0), QStringLiteral("signature")}};
     set.removed = {{name("old%1.sig", 0), QStringLiteral("earlier signature")}};
-    QCOMPARE(SetCleanupRoom(set), QString());
+    QVERIFY(!SetCleanupRoom(set));
 }
 
 #ifdef Q_OS_UNIX
@@ -345,23 +379,25 @@ void TestConversionSet::interrupts()
 {
     QFETCH(bool, whilePlacing);
 
-    ConversionSet set = makeSet();
+    const ConversionSetFiles set = makeSet();
+    AddedFilesMaker makeAddedFiles = listWritten();
+    RenameFunction rename;
     if (whilePlacing) {
-        set.rename = [](const QString &from, const QString &to) {
+        rename = [](const QString &from, const QString &to) {
             ::raise(SIGTERM);
             return PlatformFile::RenameReplacing(from, to);
         };
     } else {
-        set.makeAddedFiles = [](const WrittenOutputs &, QList<QByteArray> *) {
+        makeAddedFiles = [](const ConversionSet &, QList<QByteArray> *) {
             ::raise(SIGTERM);
-            return QString();
+            return Failure();
         };
     }
     const QMap<QString, QByteArray> before = FolderState(m_dir->path());
     const pid_t child = ::fork();
     QVERIFY(child >= 0);
     if (child == 0)
-        ::_exit(RunConversionSet(set).succeeded() ? 0 : 1);
+        ::_exit(RunSet(set, makeAddedFiles, rename) ? 1 : 0);
     int status = 0;
     QCOMPARE(::waitpid(child, &status, 0), child);
     if (!whilePlacing) {

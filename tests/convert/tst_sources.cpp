@@ -4,6 +4,7 @@
 // overlapping, runaway or broken source is refused with nothing written.
 
 #include "conversion.h"
+#include "conversionstatus.h"
 #include "imageheader.h"
 #include "linkeroutputs.h"
 #include "recordlines.h"
@@ -271,9 +272,9 @@ ConversionResult TestSources::convert(const QString &source, const QString &name
 {
     ConversionRequest request;
     request.sourcePath = source;
-    request.imagePath = path(name + "_out.bin");
-    request.srecordPath = path(name + ".s19");
-    request.hexPath = path(name + ".hex");
+    request.setOutput(OutputKind::Image, path(name + "_out.bin"));
+    request.setOutput(OutputKind::SRecords, path(name + ".s19"));
+    request.setOutput(OutputKind::IntelHex, path(name + ".hex"));
     request.startAddress = address;
     request.version = 101;
     request.wallClock = QDateTime(QDate(2026, 12, 9), QTime(14, 30, 0));
@@ -358,10 +359,10 @@ void TestSources::matchesReference()
     options.startAddressFromSource = fromSource;
     options.relocate = relocate;
     const ConversionResult result = convert(source, "made", address, options);
-    QVERIFY2(result.succeeded(), qPrintable(result.detail));
-    QCOMPARE(result.startAddress, expectedStart);
+    QVERIFY2(result.succeeded(), qPrintable(result.failure.text()));
+    QCOMPARE(result.facts.startAddress, expectedStart);
     const ConversionResult raw = convert(reference, "flat", expectedStart, SourceOptions{});
-    QVERIFY2(raw.succeeded(), qPrintable(raw.detail));
+    QVERIFY2(raw.succeeded(), qPrintable(raw.failure.text()));
 
     const Outputs made = outputs("made");
     const Outputs flat = outputs("flat");
@@ -442,10 +443,10 @@ void TestSources::refusals()
     options.startAddressFromSource = fromSource;
     options.layout.maxSize = maxSize;
     const ConversionResult result = convert(source, "refused", address, options);
-    QCOMPARE(result.status, status);
+    QCOMPARE(StatusOf(result), status);
     for (const QString &text : std::as_const(named))
-        QVERIFY2(result.detail.contains(text), qPrintable(result.detail + " lacks " + text));
-    QVERIFY2(result.detail.contains(QFileInfo(source).fileName()), qPrintable(result.detail));
+        QVERIFY2(result.failure.text().contains(text), qPrintable(result.failure.text() + " lacks " + text));
+    QVERIFY2(result.failure.text().contains(QFileInfo(source).fileName()), qPrintable(result.failure.text()));
     // Nothing written, not even a temporary file.
     const QStringList all = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden);
     const QStringList made = all.filter(QStringLiteral("refused"));

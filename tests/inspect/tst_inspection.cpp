@@ -2,11 +2,11 @@
 // edges, record order and read failures can be placed exactly.
 
 #include "intelhexinspection.h"
-#include "recordlinereader.h"
-#include "intelhexwriter.h"
+#include "recordline.h"
+#include "intelhex.h"
 #include "sourcecomparison.h"
 #include "srecordinspection.h"
-#include "srecordwriter.h"
+#include "srecord.h"
 #include "imageinspection.h"
 #include "imagestamp.h"
 #include "failingdevice.h"
@@ -49,9 +49,9 @@ QByteArray WrittenText(Format format, const QByteArray &image, quint32 address =
     input.open(QIODevice::ReadOnly);
     QBuffer output;
     output.open(QIODevice::WriteOnly);
-    const RecordFileResult written = format == Format::SRecord ? WriteSRecords(&input, address, &output)
-                                                               : WriteIntelHex(&input, address, &output);
-    return written == RecordFileResult::Written ? output.data() : QByteArray();
+    const Failure written = format == Format::SRecord ? WriteSRecords(&input, address, &output)
+                                                      : WriteIntelHex(&input, address, &output);
+    return written ? QByteArray() : output.data();
 }
 
 ImageInspection Inspect(const QByteArray &image)

@@ -2,7 +2,7 @@
 # Builds the two Debian packages from BUILD_DIR with CPack, checks their
 # fields and contents, unpacks them into a scratch root and runs what they
 # installed: vandrel-cli --help, vandrel --version, and a conversion of the
-# installed example, checked with srec_cat.
+# installed example (one copy, in vandrel-cli's folder), checked with srec_cat.
 # Usage: check_packages.sh BUILD_DIR
 set -euo pipefail
 
@@ -29,6 +29,11 @@ for deb in "$cli_deb" "$window_deb"; do
     done
     [ "$(field "$deb" Version)" = "$version" ] || fail "$(basename "$deb"): version differs from vandrel-cli's"
 done
+# The project as a team, never a made-up person.
+for deb in "$cli_deb" "$window_deb"; do
+    [[ "$(field "$deb" Maintainer)" == "The Vandrel developers <"*">" ]] \
+        || fail "$(basename "$deb"): Maintainer is \"$(field "$deb" Maintainer)\""
+done
 [ "$(field "$cli_deb" Package)" = vandrel-cli ] || fail "the command-line package is not named vandrel-cli"
 [ "$(field "$window_deb" Package)" = vandrel ] || fail "the window package is not named vandrel"
 
@@ -43,6 +48,9 @@ echo "vandrel depends on: $window_depends"
 grep -Fq "vandrel-cli (= $version)" <<<"$window_depends" || fail "vandrel does not depend on vandrel-cli $version"
 grep -Eq 'libqt[56]widgets' <<<"$window_depends" || fail "vandrel does not depend on QtWidgets"
 grep -Eq 'fonts-(noto-cjk|wqy)' <<<"$window_depends" || fail "vandrel does not depend on a CJK font"
+# Qt's own texts (buttons, file choosers) in Chinese come from Qt's translations.
+grep -Eq 'qttranslations5-l10n|qt6-translations-l10n' <<<"$window_depends" \
+    || fail "vandrel does not depend on Qt's translations"
 
 # Contents: each package holds its own files and not the other's.
 contents() { dpkg-deb -c "$1" | awk '{print $6}' | sed 's|^\./|/|'; }
@@ -68,11 +76,11 @@ for path in /usr/bin/vandrel-cli /usr/share/doc/vandrel-cli/copyright \
 done
 for path in /usr/bin/vandrel /usr/share/doc/vandrel/copyright /usr/share/applications/vandrel.desktop \
     /usr/share/icons/hicolor/scalable/apps/vandrel.svg /usr/share/icons/hicolor/48x48/apps/vandrel.png \
-    /usr/share/man/man1/vandrel.1.gz /usr/share/doc/vandrel/examples/VandrelSet.ini \
-    /usr/share/doc/vandrel/examples/firmware/main_board.bin /usr/share/doc/vandrel/examples/out/README \
+    /usr/share/man/man1/vandrel.1.gz /usr/share/metainfo/org.example.vandrel.metainfo.xml \
     /usr/share/doc/vandrel/changelog.gz; do
     expect window "$path"
 done
+grep -q '/examples/' "$work/window.list" && fail "vandrel holds a second copy of the examples"
 grep -q '^/usr/bin/vandrel$' "$work/cli.list" && fail "vandrel-cli holds the window program"
 grep -q '^/usr/bin/vandrel-cli$' "$work/window.list" && fail "vandrel holds the command-line program"
 sort "$work/cli.list" "$work/window.list" | grep -v '/$' | uniq -d | grep . && fail "files in both packages"
@@ -85,6 +93,8 @@ grep -q "Permission is hereby granted" "$root/usr/share/doc/vandrel-cli/copyrigh
 cmp -s "$root/usr/share/doc/vandrel-cli/copyright" "$root/usr/share/doc/vandrel/copyright" \
     || fail "the two copyright files differ"
 desktop-file-validate "$root/usr/share/applications/vandrel.desktop" || fail "desktop entry not valid"
+appstreamcli validate --no-net --strict "$root/usr/share/metainfo/org.example.vandrel.metainfo.xml" >/dev/null \
+    || fail "the AppStream metainfo does not validate"
 for package in vandrel-cli vandrel; do
     top=$(gzip -dc "$root/usr/share/doc/$package/changelog.gz" | head -n 1)
     [ "$top" = "vandrel ($version) unstable; urgency=medium" ] || fail "$package changelog starts \"$top\", not version $version"
@@ -132,7 +142,7 @@ cmake -S "$work/find" -B "$work/find/build" -DVandrel_DIR="$root/usr/share/cmake
     || { cat "$work/find.log" >&2; fail "find_package(Vandrel) does not find the installed files"; }
 
 project="$work/project"
-cp -R "$root/usr/share/doc/vandrel/examples" "$project"
+cp -R "$root/usr/share/doc/vandrel-cli/examples" "$project"
 chmod -R u+w "$project"
 (
     cd "$project"

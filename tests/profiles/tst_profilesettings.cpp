@@ -292,7 +292,7 @@ void TestProfileSettings::systemValuesAsWritten()
     writeSettings(ini);
 
     const ProfileSettings settings;
-    QVERIFY(settings.readError().isEmpty());
+    QVERIFY(!settings.readFailure());
     QCOMPARE(settings.hasSystemSection(), system);
     QCOMPARE(settings.unreadableDeviceCount().value_or(QStringLiteral("-")), unreadable);
     QCOMPARE(settings.declaredDeviceCount(), count);
@@ -343,11 +343,11 @@ void TestProfileSettings::filesThatCannotBeRead()
     timer.start();
     const ProfileSettings settings;
     QVERIFY(timer.elapsed() < 5000);
-    QCOMPARE(settings.found(), found);
+    QCOMPARE(settings.readFailure().kind() != FailureKind::FileMissing, found);
     if (kind == QLatin1String("missing"))
-        QVERIFY(!settings.readError().isEmpty());
+        QVERIFY(settings.readFailure());
     else
-        QCOMPARE(settings.readError(), error);
+        QCOMPARE(settings.readFailure().cause(), error);
     QCOMPARE(settings.deviceCount(), error.isEmpty() && found ? 1 : 0);
     QCOMPARE(settings.startAddress(), error.isEmpty() && found ? QStringLiteral("08000000") : QStringLiteral("0"));
 }

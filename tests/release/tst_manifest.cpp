@@ -32,8 +32,8 @@ ReleaseManifest SampleManifest()
     profile.littleEndian = 0;
     profile.header = StampedHeader(736, 1796826600, 101, 0);
     profile.crc = 0x7819;
-    profile.outputs = {{OutputKind::Image(), QStringLiteral("a.bin"), 736, ImageSha},
-                       {OutputKind::SRecords(), QStringLiteral("sub/a.s19"), 2214, RecordsSha}};
+    profile.outputs = {{QStringLiteral("image"), QStringLiteral("a.bin"), 736, ImageSha},
+                       {QStringLiteral("s19"), QStringLiteral("sub/a.s19"), 2214, RecordsSha}};
     manifest.profiles = {profile};
     return manifest;
 }

@@ -1,9 +1,0 @@
-#include "terminalprogress.h"
-
-#include <cstdio>
-#include <unistd.h>
-
-bool StandardErrorIsTerminal()
-{
-    return ::isatty(::fileno(stderr)) == 1;
-}

@@ -1,9 +1,0 @@
-#include "terminalprogress.h"
-
-#include <cstdio>
-#include <io.h>
-
-bool StandardErrorIsTerminal()
-{
-    return ::_isatty(::_fileno(stderr)) != 0;
-}

@@ -1,0 +1,7 @@
+#include "argumentencoding.h"
+
+// Windows hands arguments over as wide text, which always survives.
+Failure UndecodableArgument(int, const char *const *)
+{
+    return Failure();
+}

@@ -1,0 +1,6 @@
+#include "regularfile.h"
+
+QString NotRegularFileText()
+{
+    return QStringLiteral("not a regular file");
+}

@@ -1,0 +1,92 @@
+// Each kind of failure as the programs show it: the window's fixed text and
+// the command line's exit status, from one table in each program.
+
+#include "conversionmessages.h"
+#include "exitstatus.h"
+#include "failure.h"
+#include "outputkind.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(FailureKind)
+
+class TestFailureTexts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void eachKind_data();
+    void eachKind();
+    void everyKindInEachTable();
+};
+
+void TestFailureTexts::eachKind_data()
+{
+    QTest::addColumn<FailureKind>("kind");
+    QTest::addColumn<int>("output"); // an OutputKind, or -1
+    QTest::addColumn<QString>("windowText");
+    QTest::addColumn<int>("exitStatus");
+
+    const auto row = [](FailureKind kind, int output, const char *windowText, int exitStatus) {
+        QTest::addRow("%d/%d", int(kind), output) << kind << output << QString::fromUtf8(windowText) << exitStatus;
+    };
+    using K = FailureKind;
+    const int image = int(OutputKind::Image);
+    const int srecords = int(OutputKind::SRecords);
+    const int hex = int(OutputKind::IntelHex);
+    row(K::None, -1, "转换成功！", 0);
+    row(K::Usage, -1, "转换失败！", 2);
+    row(K::VersionInvalid, -1, "软件版本不正确！", 1);
+    row(K::AddressInvalid, -1, "程序起始地址不正确！", 1);
+    row(K::FillInvalid, -1, "填充字节不正确！", 1);
+    row(K::SettingsInvalid, -1, "转换失败！", 1);
+    row(K::SourceNotFound, -1, "原始.bin文件找不到！", 1);
+    row(K::SourceTooLarge, -1, "原始.bin文件过大！", 1);
+    row(K::SourceReadFailed, -1, "原始.bin文件读取失败！", 1);
+    row(K::SourceFormatInvalid, -1, "原始文件格式不正确！", 1);
+    row(K::SourceEmpty, -1, "原始文件格式不正确！", 1);
+    row(K::SourceAddressMismatch, -1, "原始文件地址与起始地址不符！", 1);
+    row(K::SourceSpanTooLarge, -1, "原始文件地址范围过大！", 1);
+    row(K::SourceOverlap, -1, "原始文件数据重叠且不一致！", 1);
+    row(K::OutputPathInvalid, image, "生成.bin文件路径不正确！", 1);
+    row(K::OutputPathInvalid, srecords, "生成.S19文件路径不正确！", 1);
+    row(K::OutputPathInvalid, hex, "生成.hex文件路径不正确！", 1);
+    row(K::OutputWriteFailed, image, "生成.bin文件写入失败！", 1);
+    row(K::OutputWriteFailed, srecords, "生成.S19文件写入失败！", 1);
+    row(K::OutputWriteFailed, hex, "生成.hex文件写入失败！", 1);
+    for (const K kind : {K::FileMissing, K::FileUnreachable, K::NotRegularFile, K::FileUnreadable, K::FileTooLarge,
+                         K::FileUnwritable, K::FileExists, K::KeyInvalid, K::ManifestInvalid, K::CheckFailed})
+        row(kind, -1, "转换失败！", 1);
+    row(K::OutputClosed, -1, "转换失败！", 141);
+    row(K::Cancelled, -1, "转换已取消，原有文件未改动。", 1);
+    row(K::Fault, -1, "转换失败！", 1);
+}
+
+void TestFailureTexts::eachKind()
+{
+    QFETCH(FailureKind, kind);
+    QFETCH(int, output);
+    QFETCH(QString, windowText);
+    QFETCH(int, exitStatus);
+
+    Failure failure(kind, QStringLiteral("what failed"));
+    failure.ofOutput(output);
+    QCOMPARE(ConversionMessage(failure), windowText);
+    QCOMPARE(int(ExitStatusOf(failure)), exitStatus);
+    // Whatever the fault, a refused value typed as an option is a usage error.
+    QCOMPARE(int(ExitStatusOf(failure.ofOption(QStringLiteral("--image-version")))), kind == FailureKind::None ? 0 : 2);
+}
+
+// Each table names every kind, once, in the order of the kinds.
+void TestFailureTexts::everyKindInEachTable()
+{
+    for (int kind = 0; kind < FailureKindCount; ++kind) {
+        QCOMPARE(int(WindowFailureTexts[kind].kind), kind);
+        QCOMPARE(int(FailureExitStatuses[kind].kind), kind);
+    }
+    // A new kind needs its row in eachKind_data as well as in the tables.
+    QCOMPARE(FailureKindCount, 29);
+}
+
+QTEST_GUILESS_MAIN(TestFailureTexts)
+#include "tst_failuretexts.moc"
