@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -53,7 +54,11 @@ Failure OpenRegionFiles(const FactoryRequest &request, RegionFiles &opened)
 
 Failure Plan(const FactoryRequest &request, const std::vector<const RegionContent *> &contents, FactoryPlan *plan)
 {
-    const FactoryPlanning planning = PlanFactory(request.map, contents, request.maxSize);
+    // The limit guards the .bin; record files hold the data only.
+    const bool binary = std::find(request.formats.cbegin(), request.formats.cend(), FactoryFormat::Binary)
+        != request.formats.cend();
+    const FactoryPlanning planning =
+        PlanFactory(request.map, contents, binary ? request.maxSize : std::optional<quint64>(AddressSpaceEnd));
     if (planning.plan) {
         *plan = *planning.plan;
         return Failure();

@@ -114,9 +114,14 @@ def main():
         command = ["srec_cat", "("]
         for part in parts:
             command += part.srec_cat
-        command += [")", "-fill", f"0x{args.erased:02X}", f"0x{start:08X}", f"0x{end:08X}",
-                    "-crop", f"0x{start:08X}", f"0x{end:08X}", "-offset", f"-0x{start:08X}",
-                    "-o", srec_bin, "-binary"]
+        # srec_cat asserts on a range that ends at 2^32: there it fills up to
+        # 0xFFFFFFFF (a last byte of data still lands) and needs no crop.
+        if end < 1 << 32:
+            command += [")", "-fill", f"0x{args.erased:02X}", f"0x{start:08X}", f"0x{end:08X}",
+                        "-crop", f"0x{start:08X}", f"0x{end:08X}"]
+        else:
+            command += [")", "-fill", f"0x{args.erased:02X}", f"0x{start:08X}", "0xFFFFFFFF"]
+        command += ["-offset", f"-0x{start:08X}", "-o", srec_bin, "-binary"]
         run(command)
 
         merged = IntelHex()
