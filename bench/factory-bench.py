@@ -38,10 +38,13 @@ TARGET_RATIO = 0.5
 # gap itself would be 1024 MiB.
 GAP_MEMORY_SLACK = 1.1
 TIME = "2026-12-09 12:00:00"
+# The stamped image: a 32-byte header, the payload, a 4-byte CRC trailer;
+# the application's region holds exactly that.
+SLOT_SIZE = APP_SIZE + 32 + 4
 
 
 def settings(app_start, boot_hex, app_source):
-    slot = APP_SIZE + 32
+    slot = SLOT_SIZE
     return (f"[Sys]\nDevs=1\nAddr={app_start:08X}\nVer=1\n"
             f"[Dev0]\nName=bench\nPBin={app_source}\nNBin=app.bin\nNS19=app.s19\n"
             f"Regions=2\nBoot=boot\nFactory=factory.bin\n"
@@ -68,12 +71,12 @@ def make_inputs(work):
 
 
 def factory_command(cli, extra=()):
-    return [cli, "factory", "--profile", "0", "--hex", "--time", TIME] + list(extra)
+    return [cli, "factory", "--profile", "0", "--formats", "bin,s19,hex", "--time", TIME] + list(extra)
 
 
 def srec_cat_commands(app_start):
     """The same merge by srec_cat, one run per output format."""
-    end = app_start + APP_SIZE + 32
+    end = app_start + SLOT_SIZE
     inputs = ["(", "../boot.hex", "-intel", "app.bin", "-binary", "-offset", f"0x{app_start:08X}", ")"]
     flat = ["-fill", "0xFF", f"0x{BOOT_START:08X}", f"0x{end:08X}", "-offset", f"-0x{BOOT_START:08X}"]
     return [
