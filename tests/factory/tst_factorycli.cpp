@@ -48,6 +48,8 @@ private slots:
     void refusalsChangeNothing_data();
     void refusalsChangeNothing();
     void profileWithoutMapIsRefusedByName();
+    void inspectChecksEachRegion_data();
+    void inspectChecksEachRegion();
 
 private:
     ProgramRun factory(const QStringList &arguments) const;
@@ -331,6 +333,67 @@ void TestFactoryCli::profileWithoutMapIsRefusedByName()
     QVERIFY2(one.err.contains("profile 0 of settings file \"VandrelSet.ini\" declares no memory map"),
              one.err.constData());
     QCOMPARE(FolderEntries(path(QStringLiteral("out"))), QStringList());
+}
+
+// inspect FILE --map: a byte changed in one region fails that region alone,
+// with its address; the image region fails by the stamped image's checks.
+void TestFactoryCli::inspectChecksEachRegion_data()
+{
+    QTest::addColumn<qint64>("changed"); // offset in the .bin; -1: none, -2: one byte cut off
+    QTest::addColumn<QString>("failed");  // the region that fails; empty: none
+    QTest::addColumn<QString>("detail");
+
+    QTest::newRow("as written") << qint64(-1) << QString() << QString();
+    QTest::newRow("bootloader byte") << qint64(0x10) << "boot" << "at 0x08000010";
+    QTest::newRow("payload byte") << qint64(SlotStart - BootStart + 100) << "application"
+                                  << "the stamped image fails its checks";
+    QTest::newRow("erased after the image") << qint64(SlotStart - BootStart + SlotSize - 1) << "application"
+                                            << "at 0x0800FFFF";
+    QTest::newRow("config byte") << qint64(ConfigStart - BootStart + 5) << "config" << "at 0x08010005";
+    QTest::newRow("erased region") << qint64(SpareStart - BootStart + 7) << "spare" << "at 0x08010807";
+}
+
+void TestFactoryCli::inspectChecksEachRegion()
+{
+    QFETCH(qint64, changed);
+    QFETCH(QString, failed);
+    QFETCH(QString, detail);
+    QVERIFY(WriteFile(path(QStringLiteral("VandrelSet.ini")), FactorySettings("Boot=boot\n")));
+    const ProgramRun written = factory({QStringLiteral("--formats"), QStringLiteral("bin")});
+    QVERIFY2(written.exitCode == 0, written.err.constData());
+    QByteArray bytes = ReadFile(path(QStringLiteral("out/factory.bin")));
+    if (changed >= 0)
+        bytes[int(changed)] = char(bytes.at(int(changed)) ^ 0x01);
+    QVERIFY(WriteFile(path(QStringLiteral("checked.bin")), bytes));
+
+    const ProgramRun run = RunProgram(QStringLiteral(VANDREL_CLI_PATH),
+                                      {QStringLiteral("inspect"), QStringLiteral("checked.bin"), QStringLiteral("--map"),
+                                       QStringLiteral("board"), QStringLiteral("--json")},
+                                      m_dir.path());
+    QCOMPARE(run.exitCode, failed.isEmpty() ? 0 : 1);
+    const QJsonObject report = QJsonDocument::fromJson(run.out).object();
+    QCOMPARE(report.value(QStringLiteral("passed")).toBool(), failed.isEmpty());
+    const QJsonArray regions = report.value(QStringLiteral("regions")).toArray();
+    QCOMPARE(regions.size(), 4);
+    for (const QJsonValue &value : regions) {
+        const QJsonObject region = value.toObject();
+        const bool fails = region.value(QStringLiteral("name")).toString() == failed;
+        QCOMPARE(region.value(QStringLiteral("passed")).toBool(), !fails);
+        if (fails)
+            QVERIFY2(region.value(QStringLiteral("detail")).toString().contains(detail),
+                     qPrintable(region.value(QStringLiteral("detail")).toString()));
+    }
+    QCOMPARE(regions.at(1).toObject().value(QStringLiteral("image")).toObject().value(QStringLiteral("passed")).toBool(),
+             failed != QStringLiteral("application") || !detail.contains(QStringLiteral("image")));
+
+    // One byte short: the file is not the map's .bin, and says so.
+    QVERIFY(WriteFile(path(QStringLiteral("checked.bin")), bytes.left(bytes.size() - 1)));
+    const ProgramRun cut = RunProgram(QStringLiteral(VANDREL_CLI_PATH),
+                                      {QStringLiteral("inspect"), QStringLiteral("checked.bin"), QStringLiteral("--map"),
+                                       QStringLiteral("0")},
+                                      m_dir.path());
+    QCOMPARE(cut.exitCode, 1);
+    QVERIFY2(cut.out.contains("the file holds 69631 bytes; the map's .bin spans 69632 bytes"), cut.out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestFactoryCli)
