@@ -1,6 +1,7 @@
 #include "commandtable.h"
 
 #include "convertcommand.h"
+#include "factorycommand.h"
 #include "inspectcommand.h"
 #include "keygencommand.h"
 #include "profilescommand.h"
@@ -21,13 +22,15 @@ std::unique_ptr<Command> Make()
 constexpr int NameColumn = 11;
 } // namespace
 
-const CommandEntry Commands[7] = {
+const CommandEntry Commands[8] = {
     {"convert", "write a stamped image and its S-record file", Make<ConvertCommand>},
     {"profiles", "list the device profiles of a settings file", Make<ProfilesCommand>},
     {"inspect", "check a stamped image and, optionally, its S-record or Intel HEX file and source",
      Make<InspectCommand>},
     {"release", "convert several profiles as one set, with a manifest and, optionally, its signature",
      Make<ReleaseCommand>},
+    {"factory", "merge the bootloader, stamped image and data regions of a memory map into one factory file",
+     Make<FactoryCommand>},
     {"verify", "check a release against its manifest and signature", Make<VerifyCommand>},
     {"keygen", "make a key pair for signing releases", Make<KeygenCommand>},
     {"vectors", "write good and damaged images for a device's own check, with the verdict of each",

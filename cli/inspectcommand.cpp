@@ -3,6 +3,10 @@
 #include "clioutput.h"
 #include "conversionfields.h"
 #include "exitstatus.h"
+#include "factoryinspectionreport.h"
+#include "memorymap.h"
+#include "profilechoice.h"
+#include "settingswarnings.h"
 #include "inspectionreport.h"
 #include "intelhexinspection.h"
 #include "jsondocument.h"
@@ -73,16 +77,24 @@ InspectCommand::InspectCommand()
     , m_strict(QStringLiteral("strict"),
                QStringLiteral("With --s19 or --hex: a file not in this tool's own layout fails (s19-lines, hex-lines)."))
     , m_json(QStringLiteral("json"), QStringLiteral("Print the report as one JSON object."))
+    , m_map(QStringLiteral("map"),
+            QStringLiteral("Check a factory file instead of an image, against the memory map of this profile (its "
+                           "index from 0, or its name): the stamped image at its slot and its verdict, every other "
+                           "region equal to its file or erased."),
+            QStringLiteral("INDEX|NAME"))
+    , m_settings(QStringLiteral("settings"), QStringLiteral("With --map: the settings file, e.g. examples/VandrelSet.ini."),
+                 QStringLiteral("FILE"), SettingsFileName())
 {
     AddHelpOption(m_parser);
-    m_parser.addOptions({m_srecord, m_intelHex, m_source, m_address, m_strict, m_json});
+    m_parser.addOptions({m_srecord, m_intelHex, m_source, m_address, m_strict, m_json, m_map, m_settings});
     m_parser.addOptions(m_sourceOptions.options());
     m_parser.addPositionalArgument(QStringLiteral("IMAGE.bin"), QStringLiteral("The stamped image to check."));
 
     m_help.command = QStringLiteral("inspect");
     m_help.usage = QStringLiteral("IMAGE.bin [--s19 FILE.s19] [--hex FILE.hex] [--address HEX] [--strict]\n"
                                   "       [--source FILE [--source-format FORMAT] [--fill HEX] [--crop START-END]]\n"
-                                  "       [--json]");
+                                  "       [--json]\n"
+                                  "       FACTORY.bin --map INDEX|NAME [--settings FILE] [--json]");
     m_help.description = QStringLiteral(
         "Prints the header fields and trailer of a stamped image and a verdict per check: magic in\n"
         "either byte order agreeing with the littleEndian field, length equal to the file size, header\n"
@@ -93,6 +105,9 @@ InspectCommand::InspectCommand()
         "file has this tool's own layout is noted, and fails only with --strict.\n"
         "With --source: the payload equal to the raw file byte for byte, or to an ELF, Intel HEX or\n"
         "S-record source placed by address from its lowest data address, gaps filled (--fill).\n"
+        "With --map: a factory file against a profile's memory map, region by region: the stamped image\n"
+        "found at its slot and its verdict, each other region equal to its file (or erased) and the\n"
+        "erased value wherever no content is.\n"
         "Exit status: 0 every check holds, 1 a check failed, a file cannot be read or the report\n"
         "cannot be written, 2 usage error.");
     m_help.examples = QStringLiteral(
@@ -101,7 +116,8 @@ InspectCommand::InspectCommand()
         "  vandrel-cli inspect out/app_out.bin --hex objcopy.hex --s19 srec_cat.s19 --source build/app.bin\n"
         "  vandrel-cli inspect out/app_out.bin --s19 out/app.s19 --json\n"
         "  ssh builder cat app.s19 | vandrel-cli inspect app_out.bin --s19 - --address 08000000\n"
-        "  vandrel-cli inspect out/app_out.bin --source build/app.elf --fill FF\n");
+        "  vandrel-cli inspect out/app_out.bin --source build/app.elf --fill FF\n"
+        "  vandrel-cli inspect out/board_factory.bin --map 0 --settings VandrelSet.ini\n");
 }
 
 QString InspectCommand::help() const
@@ -115,6 +131,10 @@ int InspectCommand::run(const QStringList &arguments)
         return ReportFailure(failure, m_help.command);
     if (HelpAsked(m_parser))
         return PrintStandardOutput(help());
+    if (m_parser.isSet(m_map))
+        return inspectFactory();
+    if (m_parser.isSet(m_settings))
+        return ReportFailure(Usage(QStringLiteral("--settings is read only with --map")), m_help.command);
     Choices choices;
     InspectionReport report;
     Files files;
@@ -267,4 +287,52 @@ int InspectCommand::printReport(const InspectionReport &report) const
     if (written != ExitSuccess)
         return written;
     return report.passed() ? ExitSuccess : ExitFailure;
+}
+
+int InspectCommand::inspectFactory() const
+{
+    const QStringList positional = m_parser.positionalArguments();
+    if (positional.size() != 1)
+        return ReportFailure(Usage(positional.isEmpty() ? QStringLiteral("no factory file given")
+                                                        : QStringLiteral("one factory file at a time")),
+                             m_help.command);
+    for (const QCommandLineOption *option : {&m_srecord, &m_intelHex, &m_source, &m_address, &m_strict}) {
+        if (m_parser.isSet(*option))
+            return ReportFailure(Usage(QStringLiteral("%1 does not go with --map").arg(OptionText(option->names().constFirst()))),
+                                 m_help.command);
+    }
+    const QString path = positional.constFirst();
+    const QString settingsFile = m_parser.value(m_settings);
+    const ProfileSettings settings(settingsFile);
+    int index = -1;
+    Failure failure = RefuseUnreadableSettings(settings);
+    if (!failure)
+        failure = ChooseProfile(settings, settingsFile, m_parser.value(m_map), &index);
+    MemoryMapReading reading;
+    if (!failure) {
+        reading = ReadMemoryMap(settings.memoryMap(index));
+        if (!settings.memoryMap(index).declared())
+            failure = Failure(FailureKind::SettingsInvalid,
+                              QStringLiteral("profile %1 of settings file %2 declares no memory map (Regions= in [Dev%1])")
+                                  .arg(index)
+                                  .arg(Quoted(settingsFile)));
+        else if (!reading.map)
+            failure = Failure(FailureKind::SettingsInvalid,
+                              QStringLiteral("settings file %1: %2").arg(Quoted(settingsFile), reading.refusal));
+    }
+    QFile file;
+    if (!failure)
+        failure = openForInspection(file, path, QStringLiteral("factory file"));
+    FactoryInspection inspection;
+    if (!failure)
+        failure = InspectFactory(&file, *reading.map, &inspection);
+    if (failure)
+        return ReportFailure(failure, m_help.command);
+    const QString profile = QStringLiteral("profile %1 %2").arg(index).arg(Quoted(settings.deviceName(index)));
+    const int written = m_parser.isSet(m_json)
+        ? PrintJsonDocument(JsonDocumentText(m_help.command, FactoryInspectionJson(path, profile, inspection)))
+        : PrintStandardOutput(FactoryInspectionText(path, profile, inspection));
+    if (written != ExitSuccess)
+        return written;
+    return inspection.passed() ? ExitSuccess : ExitFailure;
 }

@@ -44,6 +44,8 @@ private:
     Failure openFiles(const InspectionReport &report, Files &files) const;
     Failure inspect(const Choices &choices, Files &files, InspectionReport &report) const;
     int printReport(const InspectionReport &report) const;
+    // inspect FILE --map PROFILE: a factory file against a profile's map.
+    int inspectFactory() const;
 
     QCommandLineParser m_parser;
     CommandHelp m_help;
@@ -53,6 +55,8 @@ private:
     QCommandLineOption m_address;
     QCommandLineOption m_strict;
     QCommandLineOption m_json;
+    QCommandLineOption m_map;
+    QCommandLineOption m_settings;
     SourceOptionSet m_sourceOptions;
 };
 

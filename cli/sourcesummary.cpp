@@ -9,12 +9,19 @@ namespace {
 constexpr int AddressDigits = 8;
 constexpr int ByteDigits = 2;
 
+} // namespace
+
 QString AddressJson(quint64 address)
 {
     return QStringLiteral("0x") + HexDigits(address, AddressDigits);
 }
 
-QJsonArray RangesJson(const std::vector<AddressRange> &ranges)
+QString ByteJson(quint8 value)
+{
+    return QStringLiteral("0x") + HexDigits(value, ByteDigits);
+}
+
+QJsonArray AddressRangesJson(const std::vector<AddressRange> &ranges)
 {
     QJsonArray all;
     for (const AddressRange &range : ranges)
@@ -23,7 +30,6 @@ QJsonArray RangesJson(const std::vector<AddressRange> &ranges)
                                {QStringLiteral("size"), double(range.size())}});
     return all;
 }
-} // namespace
 
 QJsonObject WithSourceFacts(const QJsonObject &summary, const SourceFacts &facts)
 {
@@ -31,9 +37,9 @@ QJsonObject WithSourceFacts(const QJsonObject &summary, const SourceFacts &facts
     QJsonObject source = top.value(QStringLiteral("source")).toObject();
     source.insert(QStringLiteral("format"), SourceFormatName(facts.format));
     if (facts.format != SourceFormat::Binary) {
-        source.insert(QStringLiteral("dataRanges"), RangesJson(facts.dataRanges));
-        source.insert(QStringLiteral("fill"), QStringLiteral("0x") + HexDigits(facts.fill, ByteDigits));
-        source.insert(QStringLiteral("filledRanges"), RangesJson(facts.filledRanges));
+        source.insert(QStringLiteral("dataRanges"), AddressRangesJson(facts.dataRanges));
+        source.insert(QStringLiteral("fill"), ByteJson(facts.fill));
+        source.insert(QStringLiteral("filledRanges"), AddressRangesJson(facts.filledRanges));
         if (facts.entryAddress)
             source.insert(QStringLiteral("entryAddress"), AddressJson(*facts.entryAddress));
     }

@@ -33,6 +33,11 @@ Failure ConversionSet::place(const QList<QByteArray> &addedContents)
 {
     if (const Failure failure = m_placement.writeAdded(addedContents))
         return failure;
+    return placeStreamed();
+}
+
+Failure ConversionSet::placeStreamed()
+{
     std::vector<PlacedConversion> placed;
     for (std::size_t i = 0; i < m_staged.size(); ++i)
         placed.push_back({&m_staged[i], m_files.members[i].label});

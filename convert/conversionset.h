@@ -52,6 +52,12 @@ public:
     // Placement::place).
     Failure place(const QList<QByteArray> &addedContents);
 
+    // Added files the caller streams itself instead (see
+    // Placement::createAdded), then everything put in place.
+    Failure createAdded(std::size_t index, QFile **file) { return m_placement.createAdded(index, file); }
+    Failure syncAdded(std::size_t index) { return m_placement.syncAdded(index); }
+    Failure placeStreamed();
+
 private:
     ConversionSetFiles m_files;
     Placement m_placement;

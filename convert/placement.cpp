@@ -55,6 +55,20 @@ Failure Placement::writeAdded(const QList<QByteArray> &contents)
     return Failure();
 }
 
+Failure Placement::createAdded(std::size_t index, QFile **file)
+{
+    OutputFile &output = *m_added.at(index);
+    if (const Failure created = output.create())
+        return created;
+    *file = &output.file();
+    return Failure();
+}
+
+Failure Placement::syncAdded(std::size_t index)
+{
+    return m_added.at(index)->sync();
+}
+
 Failure Placement::place(const std::vector<PlacedConversion> &conversions)
 {
     std::vector<OutputFile *> files;

@@ -13,6 +13,9 @@
 #include <vector>
 
 class OutputFile;
+QT_BEGIN_NAMESPACE
+class QFile;
+QT_END_NAMESPACE
 class StagedConversion;
 
 // A file of a set that is no conversion's output, and what it is in
@@ -63,6 +66,11 @@ public:
     // Writes each added file's contents (in the order added) under a
     // temporary name, on the disk.
     Failure writeAdded(const QList<QByteArray> &contents);
+    // For an added file that the caller streams itself (a factory file):
+    // its temporary file (index in the order added), created and open for
+    // reading and writing; once written, syncAdded puts it on the disk.
+    Failure createAdded(std::size_t index, QFile **file);
+    Failure syncAdded(std::size_t index);
 
     // The last checks of each conversion (see StagedConversion::
     // checkBeforePlacing), then every file in place.

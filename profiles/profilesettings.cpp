@@ -151,6 +151,11 @@ ProfilePaths ProfileSettings::paths(int index) const
     return result;
 }
 
+MemoryMapKeys ProfileSettings::memoryMap(int index) const
+{
+    return ReadMemoryMapKeys(index, [this](const QString &key) { return value(key); });
+}
+
 QStringList ProfileSettings::missingProfileKeys(int index) const
 {
     const QString group = ProfileGroup(index);
@@ -173,13 +178,18 @@ QVector<ProfileSettings::Trap> ProfileSettings::valueTraps(int profile) const
 {
     static const QStringList systemKeys{QStringLiteral("Devs"), QStringLiteral("Addr"), QStringLiteral("Ver"),
                                         QStringLiteral("Fill")};
-    static const QRegularExpression profileSection(QStringLiteral("^Dev(0|[1-9][0-9]{0,8})$"));
+    static const QRegularExpression profileSection(
+        QStringLiteral("^Dev(0|[1-9][0-9]{0,8})(Region(?:0|[1-9][0-9]{0,8}))?$"));
     const int count = deviceCount();
     const auto wanted = [&](const QString &section, const QString &key) {
         if (section == SystemGroup())
             return systemKeys.contains(key);
         const QRegularExpressionMatch match = profileSection.match(section);
-        if (!match.hasMatch() || !ProfileKeys().contains(key))
+        if (!match.hasMatch())
+            return false;
+        const bool region = match.capturedLength(2) > 0;
+        if (region ? !MapRegionKeys().contains(key)
+                   : !ProfileKeys().contains(key) && !MapProfileKeys().contains(key))
             return false;
         const int index = match.captured(1).toInt();
         return profile < 0 ? index < count : index == profile;

@@ -3,6 +3,7 @@
 
 #include "capacity.h"
 #include "inivaluetraps.h"
+#include "memorymapkeys.h"
 #include "settingsfile.h"
 
 #include <QSettings>
@@ -14,7 +15,8 @@
 #include <optional>
 
 // The read-only settings file "VandrelSet.ini": [Sys] Devs, Addr, Ver, Fill and one
-// section Dev<i> (Name, PBin, NBin, NS19) per device profile, i from 0.
+// section Dev<i> (Name, PBin, NBin, NS19) per device profile, i from 0, with
+// its memory map when it has one (see MemoryMapKeys).
 
 inline QString SettingsFileName() { return QStringLiteral("VandrelSet.ini"); }
 
@@ -58,6 +60,8 @@ public:
     QString version() const;             // Sys/Ver, "0" when absent
     QString fill() const;                // Sys/Fill, "FF" (erased flash) when absent
     ProfilePaths paths(int index) const;  // Dev<i>/PBin, NBin, NS19, "" when absent
+    // The memory map keys of profile index and of its region sections.
+    MemoryMapKeys memoryMap(int index) const;
 
     // The keys of profile index that the file does not give, of Name, PBin,
     // NBin and NS19 in that order: a missing key reads as "", which a user
@@ -67,7 +71,7 @@ public:
     bool hasProfileSection(int index) const;
 
     // The values of [Sys] and of the given profile (all listed profiles for
-    // -1) that the INI rules read otherwise than they are written, each with
+    // -1), its map keys and region sections included, that the INI rules read otherwise than they are written, each with
     // what it reads as.
     struct Trap
     {

@@ -117,6 +117,27 @@ constexpr int RecordsPerBlock = RecordFileBlockSize / DataBytesPerRecord;
 // and a split data line: room for a few more lines than the records.
 constexpr int MaxTextPerBlock = (RecordsPerBlock + 8) * FullLineLength;
 
+// Data records for count bytes at address, split at a 64 KiB boundary, with
+// a type 04 record first wherever the upper 16 bits differ from upper.
+char *FormatHexData(char *out, quint32 address, const quint8 *data, int count, quint16 &upper)
+{
+    while (count > 0) {
+        const quint16 upperHere = quint16(address >> 16);
+        if (upperHere != upper) {
+            const quint8 upperBytes[2] = {quint8(upperHere >> 8), quint8(upperHere)};
+            out = FormatIntelHexRecord(out, ExtendedLinearAddress, UpperAddressRecordOffset, upperBytes, 2);
+            upper = upperHere;
+        }
+        const quint32 room = SegmentSize - (address & 0xFFFF);
+        const int n = int(qMin<quint32>(quint32(count), room));
+        out = FormatIntelHexRecord(out, Data, quint16(address), data, n);
+        address += quint32(n);
+        data += n;
+        count -= n;
+    }
+    return out;
+}
+
 class HexBlockFormatter
 {
 public:
@@ -125,30 +146,12 @@ public:
     char *operator()(char *out, qint64 offset, const quint8 *data, int size)
     {
         for (int i = 0; i < size; i += DataBytesPerRecord)
-            out = formatData(out, m_startAddress + quint32(offset + i), data + i, qMin(DataBytesPerRecord, size - i));
+            out = FormatHexData(out, m_startAddress + quint32(offset + i), data + i,
+                                qMin(DataBytesPerRecord, size - i), m_upper);
         return out;
     }
 
 private:
-    char *formatData(char *out, quint32 address, const quint8 *data, int count)
-    {
-        while (count > 0) {
-            const quint16 upper = quint16(address >> 16);
-            if (upper != m_upper) {
-                const quint8 upperBytes[2] = {quint8(upper >> 8), quint8(upper)};
-                out = FormatIntelHexRecord(out, ExtendedLinearAddress, UpperAddressRecordOffset, upperBytes, 2);
-                m_upper = upper;
-            }
-            const quint32 room = SegmentSize - (address & 0xFFFF);
-            const int n = int(qMin<quint32>(quint32(count), room));
-            out = FormatIntelHexRecord(out, Data, quint16(address), data, n);
-            address += quint32(n);
-            data += n;
-            count -= n;
-        }
-        return out;
-    }
-
     quint32 m_startAddress;
     quint16 m_upper = FirstUpperAddress;
 };
@@ -159,6 +162,26 @@ Failure WriteIntelHex(QIODevice *image, quint32 startAddress, QIODevice *output,
 {
     return WriteRecordFile(image, output, QByteArray(), QByteArray(EndOfFileLine), MaxTextPerBlock,
                            HexBlockFormatter(startAddress), blockWritten);
+}
+
+// A split record and a type 04 record before each half, at most.
+IntelHexStream::IntelHexStream(QIODevice *output) : RecordStreamWriter(output, QByteArray(), 4 * FullLineLength) {}
+
+char *IntelHexStream::formatRecord(char *out, quint32 address, const quint8 *data, int count)
+{
+    return FormatHexData(out, address, data, count, m_upper);
+}
+
+QByteArray IntelHexStream::tail(std::optional<quint32> entry) const
+{
+    QByteArray text;
+    if (entry) {
+        const quint8 bytes[4] = {quint8(*entry >> 24), quint8(*entry >> 16), quint8(*entry >> 8), quint8(*entry)};
+        text.resize(FullLineLength);
+        const char *end = FormatIntelHexRecord(text.data(), StartLinearAddress, 0, bytes, 4);
+        text.resize(end - text.constData());
+    }
+    return text + QByteArray(EndOfFileLine);
 }
 
 IntelHexFileReader::IntelHexFileReader(QIODevice *device) : RecordFileReader(device, MaxLineLength) {}

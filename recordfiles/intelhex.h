@@ -86,6 +86,23 @@ QString IntelHexTypeFault(const IntelHexRecord &record);
 Failure WriteIntelHex(QIODevice *image, quint32 startAddress, QIODevice *output,
                       const RecordBlockWritten &blockWritten = {});
 
+// An Intel HEX file of data at any addresses below 2^32, gaps left as gaps:
+// data records of up to 16 bytes (split at 64 KiB boundaries), a type 04
+// record wherever the upper 16 address bits change, a type 05 record with
+// the entry address when one is stated, and the end-of-file record.
+class IntelHexStream : public RecordStreamWriter
+{
+public:
+    explicit IntelHexStream(QIODevice *output);
+
+protected:
+    char *formatRecord(char *out, quint32 address, const quint8 *data, int count) override;
+    QByteArray tail(std::optional<quint32> entry) const override;
+
+private:
+    quint16 m_upper = IntelHexLayout::FirstUpperAddress;
+};
+
 // ---- Reading -------------------------------------------------------------
 
 // Any well-formed Intel HEX file: types 00 to 05, the end-of-file record

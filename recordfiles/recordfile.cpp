@@ -5,6 +5,8 @@
 
 #include <QIODevice>
 
+#include <cstring>
+
 Failure WriteRecordFile(QIODevice *image, QIODevice *output, const QByteArray &head, const QByteArray &tail,
                         int maxTextPerBlock, const RecordBlockFormatter &formatBlock,
                         const RecordBlockWritten &blockWritten)
@@ -39,6 +41,82 @@ Failure WriteRecordFile(QIODevice *image, QIODevice *output, const QByteArray &h
             break;
     }
     return WriteAll(output, tail.constData(), tail.size()) ? Failure() : outputUnwritten();
+}
+
+namespace {
+constexpr int RecordStreamBytes = 16;
+constexpr int RecordStreamTextBlock = 256 * 1024;
+} // namespace
+
+RecordStreamWriter::RecordStreamWriter(QIODevice *output, const QByteArray &head, int maxRecordText)
+    : m_output(output), m_head(head), m_text(RecordStreamTextBlock + maxRecordText, Qt::Uninitialized)
+{
+}
+
+Failure RecordStreamWriter::unwritten() const
+{
+    return Failure(FailureKind::FileUnwritable, QString(), m_output->errorString());
+}
+
+Failure RecordStreamWriter::data(quint64 address, const quint8 *bytes, qint64 size)
+{
+    if (!m_head.isEmpty()) {
+        if (!WriteAll(m_output, m_head.constData(), m_head.size()))
+            return unwritten();
+        m_head.clear();
+    }
+    while (size > 0) {
+        // A record holds bytes that follow each other: a gap ends it.
+        if (m_recordSize > 0 && address != m_recordAddress + quint64(m_recordSize)) {
+            if (const Failure failure = flushRecord())
+                return failure;
+        }
+        if (m_recordSize == 0)
+            m_recordAddress = address;
+        const int n = int(qMin<qint64>(size, RecordStreamBytes - m_recordSize));
+        memcpy(m_record + m_recordSize, bytes, size_t(n));
+        m_recordSize += n;
+        address += quint64(n);
+        bytes += n;
+        size -= n;
+        if (m_recordSize == RecordStreamBytes) {
+            if (const Failure failure = flushRecord())
+                return failure;
+        }
+    }
+    return Failure();
+}
+
+Failure RecordStreamWriter::flushRecord()
+{
+    if (m_recordSize == 0)
+        return Failure();
+    char *end = formatRecord(m_text.data() + m_textSize, quint32(m_recordAddress), m_record, m_recordSize);
+    m_textSize = end - m_text.constData();
+    m_recordSize = 0;
+    return flushText(false);
+}
+
+Failure RecordStreamWriter::flushText(bool always)
+{
+    if (!always && m_textSize < RecordStreamTextBlock)
+        return Failure();
+    if (!WriteAll(m_output, m_text.constData(), m_textSize))
+        return unwritten();
+    m_textSize = 0;
+    return Failure();
+}
+
+Failure RecordStreamWriter::finish(std::optional<quint32> entry)
+{
+    if (const Failure failure = data(0, nullptr, 0))
+        return failure;
+    if (const Failure failure = flushRecord())
+        return failure;
+    if (const Failure failure = flushText(true))
+        return failure;
+    const QByteArray end = tail(entry);
+    return WriteAll(m_output, end.constData(), end.size()) ? Failure() : unwritten();
 }
 
 QString LineFault(qint64 lineNumber, const QString &what)

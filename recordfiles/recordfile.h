@@ -42,6 +42,48 @@ Failure WriteRecordFile(QIODevice *image, QIODevice *output, const QByteArray &h
 // Bytes of the image in one block: whole records of 16 bytes.
 constexpr int RecordFileBlockSize = 4096 * 16;
 
+// Writes a record file of data handed out at addresses, ascending, in
+// pieces of any size: records of up to 16 bytes, never across a gap, and
+// gaps left as gaps; text goes out a block at a time, so memory stays the
+// same whatever the data or the gaps. Each format's writer (SRecordStream,
+// IntelHexStream) formats the records and the lines around them. Methods
+// return none, or FileUnwritable with the output's cause.
+class RecordStreamWriter
+{
+public:
+    virtual ~RecordStreamWriter() = default;
+    RecordStreamWriter(const RecordStreamWriter &) = delete;
+    RecordStreamWriter &operator=(const RecordStreamWriter &) = delete;
+
+    // address + size is at most 2^32, and address is not below the end of
+    // the data handed out before.
+    Failure data(quint64 address, const quint8 *bytes, qint64 size);
+    // The records still held, then the end lines; entry is the start address
+    // the file ends with, when it states one.
+    Failure finish(std::optional<quint32> entry);
+
+protected:
+    // maxRecordText: the longest text formatRecord writes for one record.
+    RecordStreamWriter(QIODevice *output, const QByteArray &head, int maxRecordText);
+
+    // Formats one record of 1 to 16 bytes at out and returns the end.
+    virtual char *formatRecord(char *out, quint32 address, const quint8 *data, int count) = 0;
+    virtual QByteArray tail(std::optional<quint32> entry) const = 0;
+
+private:
+    Failure flushRecord();
+    Failure flushText(bool always);
+    Failure unwritten() const;
+
+    QIODevice *m_output;
+    QByteArray m_head;
+    QByteArray m_text;
+    qint64 m_textSize = 0;
+    quint8 m_record[16] = {};
+    int m_recordSize = 0;
+    quint64 m_recordAddress = 0;
+};
+
 // ---- Reading -------------------------------------------------------------
 
 // What one step of a record file reader met (see RecordFileReader::next).

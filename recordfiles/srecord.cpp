@@ -110,6 +110,35 @@ Failure WriteSRecords(QIODevice *image, quint32 startAddress, QIODevice *output,
                            RecordsPerBlock * FullLineLength, formatBlock, blockWritten);
 }
 
+namespace {
+constexpr int MaxHeaderText = 64;
+constexpr int HeaderRecordType = 0;
+
+QByteArray OneRecord(int type, quint32 address, const QByteArray &data)
+{
+    QByteArray line(4 + 2 * (4 + data.size() + 1) + 1, Qt::Uninitialized);
+    const char *end = FormatSRecord(line.data(), type, address, reinterpret_cast<const quint8 *>(data.constData()),
+                                    int(data.size()));
+    line.resize(end - line.constData());
+    return line;
+}
+} // namespace
+
+SRecordStream::SRecordStream(QIODevice *output, const QByteArray &name)
+    : RecordStreamWriter(output, OneRecord(HeaderRecordType, 0, name.left(MaxHeaderText)), FullLineLength)
+{
+}
+
+char *SRecordStream::formatRecord(char *out, quint32 address, const quint8 *data, int count)
+{
+    return FormatSRecord(out, DataRecordType, address, data, count);
+}
+
+QByteArray SRecordStream::tail(std::optional<quint32> entry) const
+{
+    return OneRecord(EndRecordType, entry.value_or(0), QByteArray());
+}
+
 SRecordFileReader::SRecordFileReader(QIODevice *device) : RecordFileReader(device, MaxLineLength) {}
 
 QString SRecordFileReader::tooLongText() const

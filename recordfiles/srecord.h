@@ -82,6 +82,20 @@ void AppendS3Record(QByteArray &text, quint32 address, const quint8 *data, int c
 Failure WriteSRecords(QIODevice *image, quint32 startAddress, QIODevice *output,
                       const RecordBlockWritten &blockWritten = {});
 
+// An S-record file of data at any addresses below 2^32, gaps left as gaps:
+// an S0 line naming the file, S3 records of up to 16 bytes, and an S7 line
+// with the entry address (0 when none is stated).
+class SRecordStream : public RecordStreamWriter
+{
+public:
+    // name: the S0 line's text (its first 64 bytes).
+    SRecordStream(QIODevice *output, const QByteArray &name);
+
+protected:
+    char *formatRecord(char *out, quint32 address, const quint8 *data, int count) override;
+    QByteArray tail(std::optional<quint32> entry) const override;
+};
+
 // ---- Reading -------------------------------------------------------------
 
 // Any well-formed S-record file: S0 with any text, S1/S2/S3 data records,

@@ -1,46 +1,15 @@
 #include "filehash.h"
 
 #include "regularfile.h"
+#include "sha256.h"
 
 #include <QFile>
 #include <QFileInfo>
 
-#include <openssl/evp.h>
-
 #include <algorithm>
-#include <array>
-#include <memory>
 
 namespace {
 constexpr qint64 ChunkSize = 1024 * 1024;
-
-// OpenSSL's SHA-256, which uses the processor's SHA instructions where it
-// has them: a release hashes every byte it writes, several times over.
-class Sha256
-{
-public:
-    Sha256() : m_context(EVP_MD_CTX_new(), &EVP_MD_CTX_free)
-    {
-        m_good = m_context && EVP_DigestInit_ex(m_context.get(), EVP_sha256(), nullptr) == 1;
-    }
-    void add(const char *data, qint64 size)
-    {
-        m_good = m_good && EVP_DigestUpdate(m_context.get(), data, std::size_t(size)) == 1;
-    }
-    // Empty when the library failed, which the caller reports.
-    QByteArray hex()
-    {
-        std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-        unsigned int size = 0;
-        if (!m_good || EVP_DigestFinal_ex(m_context.get(), digest.data(), &size) != 1)
-            return QByteArray();
-        return QByteArray(reinterpret_cast<const char *>(digest.data()), int(size)).toHex();
-    }
-
-private:
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> m_context;
-    bool m_good = false;
-};
 } // namespace
 
 Failure HashDevice(QIODevice *device, FileHash *hash, qint64 spanBegin, qint64 spanEnd)

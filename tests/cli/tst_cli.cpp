@@ -1904,10 +1904,11 @@ void TestCli::helpShowsEveryOption()
     for (const char *option : {"--source", "--image", "--s19", "--hex", "--byte-order", "--address",
                                "--image-version", "--profile", "--settings", "--time", "SOURCE_DATE_EPOCH", "--json",
                                "--source-path", "--image-path", "--s19-path", "--version", "--strict", "Exit status",
-                               "--manifest", "--sign", "--public-key", "--require-sources", "--secret", "--public"})
+                               "--manifest", "--sign", "--public-key", "--require-sources", "--secret", "--public",
+                               "--formats"})
         QVERIFY2(help.out.contains(option), option);
-    // One section per command: convert, profiles, inspect, release, verify, keygen, vectors.
-    QCOMPARE(help.out.count("Examples:"), 7);
+    // One section per command: convert, profiles, inspect, release, factory, verify, keygen, vectors.
+    QCOMPARE(help.out.count("Examples:"), 8);
     QVERIFY(!help.out.contains("--help-all"));
 
     const CliRun version = run({QStringLiteral("--version")});

@@ -4,7 +4,8 @@
 # the bootloader starts the stamped application, which prints its version;
 # with one byte of the slot changed, or the header's length, the bootloader
 # prints the verdict and does not start it. The bootloader and the stamped
-# S-records merged into one flash picture boot as well.
+# S-records merged into one flash picture boot as well, and so does the one
+# factory file that vandrel-cli factory writes from the example's memory map.
 # Usage: example_boot_test.sh SOURCE_DIR BUILD_DIR   (exit status 77: skipped)
 set -euo pipefail
 test_name=example_boot
@@ -88,6 +89,41 @@ srec_cat "$work/bootloader.bin" -binary -fill 0xFF 0 0x10000 "$build/app_stamped
 status=0
 boot "$work/flash.log" -kernel "$work/flash.bin" || status=$?
 expect_started "one flash picture" "$work/flash.log" "$status"
+
+# The factory file: the bootloader's ELF and the application stamped from
+# its ELF, placed by a memory map; the whole flash from 0 to the slot's end.
+mkdir "$work/factory"
+cat >"$work/factory/VandrelSet.ini" <<INI
+[Sys]
+Devs=1
+Addr=00010000
+Ver=123
+[Dev0]
+Name=example
+PBin=$build/app.elf
+NBin=out/app_stamped.bin
+NS19=out/app_stamped.s19
+Regions=2
+Boot=bootloader
+Factory=out/flash.bin
+[Dev0Region0]
+Name=bootloader
+Start=00000000
+Size=0x10000
+File=$build/bootloader.elf
+[Dev0Region1]
+Name=application
+Start=00010000
+Size=0x40000
+Content=image
+INI
+mkdir "$work/factory/out"
+(cd "$work/factory" && "$work/prefix/bin/vandrel-cli" factory --formats bin >"$work/factory.log" 2>&1) \
+    || { cat "$work/factory.log" >&2; fail "vandrel-cli factory failed"; }
+[ "$(stat -c %s "$work/factory/out/flash.bin")" = $((0x50000)) ] || fail "the factory .bin is not 0x50000 bytes"
+status=0
+boot "$work/factory-boot.log" -kernel "$work/factory/out/flash.bin" || status=$?
+expect_started "one factory file" "$work/factory-boot.log" "$status"
 
 if [ "$failures" -ne 0 ]; then
     echo "example_boot: $failures failures" >&2

@@ -44,6 +44,10 @@ private slots:
     void systemValuesAsWritten();
     void filesThatCannotBeRead_data();
     void filesThatCannotBeRead();
+    void memoryMapKeys_data();
+    void memoryMapKeys();
+    void memoryMapLeavesTheProfileAsItWas();
+    void memoryMapTraps();
 
 private:
     void writeSettings(const QByteArray &bytes);
@@ -346,6 +350,91 @@ void TestProfileSettings::filesThatCannotBeRead()
         QCOMPARE(settings.readFailure().cause(), error);
     QCOMPARE(settings.deviceCount(), error.isEmpty() && found ? 1 : 0);
     QCOMPARE(settings.startAddress(), error.isEmpty() && found ? QStringLiteral("08000000") : QStringLiteral("0"));
+}
+
+// The map's keys as written, each region from its own section; Regions
+// decides how many sections are read.
+void TestProfileSettings::memoryMapKeys_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<bool>("declared");
+    QTest::addColumn<int>("count"); // regionCount, -1 for none
+    QTest::addColumn<QStringList>("names"); // each region's Name, "-" when absent
+
+    const QByteArray regions = "[Dev0Region0]\nName=boot\nStart=08000000\nSize=16K\nFile=boot.elf\n"
+                               "[Dev0Region1]\nStart=08004000\nSize=0x1C000\nContent=image\n"
+                               "[Dev0Region2]\nName=spare\n";
+    QTest::newRow("no map keys") << QByteArray("[Dev0]\nName=A\n") + regions << false << -1 << QStringList();
+    QTest::newRow("Regions=0") << QByteArray("[Dev0]\nRegions=0\n") + regions << false << 0 << QStringList();
+    QTest::newRow("two of three sections")
+        << QByteArray("[Dev0]\nRegions=2\n") + regions << true << 2 << QStringList{"boot", "-"};
+    QTest::newRow("spaces around the count")
+        << QByteArray("[Dev0]\nRegions= 3 \n") + regions << true << 3 << QStringList{"boot", "-", "spare"};
+    QTest::newRow("a section missing")
+        << QByteArray("[Dev0]\nRegions=4\n") + regions << true << 4 << QStringList{"boot", "-", "spare", "-"};
+    QTest::newRow("not a number") << QByteArray("[Dev0]\nRegions=three\n") + regions << true << -1 << QStringList();
+    QTest::newRow("negative") << QByteArray("[Dev0]\nRegions=-1\n") + regions << true << -1 << QStringList();
+    QTest::newRow("above the most") << "[Dev0]\nRegions=" + QByteArray::number(MaxMapRegions + 1) + "\n" + regions
+                                    << true << -1 << QStringList();
+    QTest::newRow("another profile's regions")
+        << QByteArray("[Dev0]\nRegions=1\n[Dev1Region0]\nName=other\n") << true << 1 << QStringList{"-"};
+}
+
+void TestProfileSettings::memoryMapKeys()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(bool, declared);
+    QFETCH(int, count);
+    QFETCH(QStringList, names);
+    writeSettings(ini);
+
+    const MemoryMapKeys keys = ProfileSettings().memoryMap(0);
+    QCOMPARE(keys.profileSection, QStringLiteral("Dev0"));
+    QCOMPARE(keys.declared(), declared);
+    QCOMPARE(keys.regionCount.value_or(-1), count);
+    QStringList read;
+    for (const RegionKeys &region : keys.regions)
+        read << region.name.value_or(QStringLiteral("-"));
+    QCOMPARE(read, names);
+}
+
+// A profile's own keys read as before beside a map, and a map's keys are
+// taken from its sections only.
+void TestProfileSettings::memoryMapLeavesTheProfileAsItWas()
+{
+    writeSettings("[Sys]\nDevs=2\nAddr=08004000\n"
+                  "[Dev0]\nName=A\nPBin=a.hex\nNBin=a.bin\nNS19=a.s19\nRegions=1\nBoot=app\nErased=00\n"
+                  "Factory=\"out/a,factory.bin\"\n"
+                  "[Dev0Region0]\nName=app\nStart=08004000\nSize=64K\nContent=image\nFile=x.bin\n"
+                  "[Dev1]\nName=B\nPBin=b.bin\nNBin=b_out.bin\nNS19=b.s19\n");
+    const ProfileSettings settings;
+    QCOMPARE(settings.deviceNames(), (QStringList{"A", "B"}));
+    QCOMPARE(settings.missingProfileKeys(0), QStringList());
+    QCOMPARE(settings.paths(0).imagePath, QStringLiteral("a.bin"));
+    QVERIFY(!settings.memoryMap(1).declared());
+
+    const MemoryMapKeys keys = settings.memoryMap(0);
+    QCOMPARE(keys.boot, std::optional<QString>(QStringLiteral("app")));
+    QCOMPARE(keys.erased, std::optional<QString>(QStringLiteral("00")));
+    QCOMPARE(keys.factory, std::optional<QString>(QStringLiteral("out/a,factory.bin")));
+    QCOMPARE(keys.regions.size(), 1);
+    const RegionKeys &region = keys.regions.constFirst();
+    QCOMPARE(region.section, QStringLiteral("Dev0Region0"));
+    QCOMPARE(region.start, std::optional<QString>(QStringLiteral("08004000")));
+    QCOMPARE(region.size, std::optional<QString>(QStringLiteral("64K")));
+    QCOMPARE(region.content, std::optional<QString>(QStringLiteral("image")));
+    QCOMPARE(region.file, std::optional<QString>(QStringLiteral("x.bin")));
+}
+
+// A map's paths fall into the same traps as a profile's: each is shown.
+void TestProfileSettings::memoryMapTraps()
+{
+    writeSettings("[Sys]\nDevs=1\n[Dev0]\nRegions=1\nFactory=out\\board.bin\n"
+                  "[Dev0Region0]\nFile=fw/a,b.bin\nOther=x,y\n[Dev1Region0]\nFile=c,d.bin\n");
+    QStringList found;
+    for (const ProfileSettings::Trap &trap : ProfileSettings().valueTraps())
+        found << trap.value.section + QLatin1Char('/') + trap.value.key + QLatin1Char('=') + trap.reads;
+    QCOMPARE(found, (QStringList{QStringLiteral("Dev0/Factory=out\u0008oard.bin"), QStringLiteral("Dev0Region0/File=")}));
 }
 
 QTEST_GUILESS_MAIN(TestProfileSettings)
