@@ -18,7 +18,7 @@ struct CommandEntry
     std::unique_ptr<Command> (*make)();
 };
 
-extern const CommandEntry Commands[7];
+extern const CommandEntry Commands[8];
 
 // The entry named so, or null.
 const CommandEntry *CommandNamed(const QString &name);

@@ -13,7 +13,7 @@ set(VANDREL_PACKAGE_MAINTAINER "The Vandrel developers <vandrel@example.org>"
     CACHE STRING "Maintainer field of the Debian packages")
 
 foreach(page vandrel-cli.1 vandrel-cli-convert.1 vandrel-cli-profiles.1 vandrel-cli-inspect.1 vandrel-cli-release.1
-             vandrel-cli-verify.1 vandrel-cli-keygen.1 vandrel-cli-vectors.1 VandrelSet.ini.5)
+             vandrel-cli-verify.1 vandrel-cli-keygen.1 vandrel-cli-attach.1 vandrel-cli-vectors.1 VandrelSet.ini.5)
     vandrel_add_written_man_page(${page} cli)
 endforeach()
 if(VANDREL_BUILD_GUI)

@@ -1906,8 +1906,8 @@ void TestCli::helpShowsEveryOption()
                                "--source-path", "--image-path", "--s19-path", "--version", "--strict", "Exit status",
                                "--manifest", "--sign", "--public-key", "--require-sources", "--secret", "--public"})
         QVERIFY2(help.out.contains(option), option);
-    // One section per command: convert, profiles, inspect, release, verify, keygen, vectors.
-    QCOMPARE(help.out.count("Examples:"), 7);
+    // One section per command: convert, profiles, inspect, release, verify, keygen, attach, vectors.
+    QCOMPARE(help.out.count("Examples:"), 8);
     QVERIFY(!help.out.contains("--help-all"));
 
     const CliRun version = run({QStringLiteral("--version")});
