@@ -103,8 +103,9 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_COMPONENTS_ALL cli)
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME vandrel-cli)
 # libcrypto (release hashes and signatures) comes in through dpkg-shlibdeps, as Qt
-# does; signify-openbsd checks a signature without Vandrel.
-set(CPACK_DEBIAN_CLI_PACKAGE_SUGGESTS "signify-openbsd")
+# does; signify-openbsd checks a signature without Vandrel; p11-kit's proxy
+# module reaches the tokens p11-kit is set up with when no module is named.
+set(CPACK_DEBIAN_CLI_PACKAGE_SUGGESTS "signify-openbsd, p11-kit-modules")
 set(CPACK_COMPONENT_CLI_DESCRIPTION
     "stamp firmware images and write their S-record files (command line)
 vandrel-cli prepares a microcontroller firmware image for an update: from a
