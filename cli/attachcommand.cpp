@@ -24,7 +24,8 @@ Failure readManifest(const QString &path, QByteArray *bytes)
 {
     const Failure read = ReadSmallFile(path, MaxManifestSize, bytes);
     if (read)
-        return read.as(FailureKind::ManifestInvalid, QStringLiteral("manifest %1").arg(Quoted(path)));
+        return Failure(FailureKind::ManifestInvalid, QStringLiteral("manifest %1 %2").arg(Quoted(path), read.text()))
+            .atPath(path);
     const ManifestReading reading = ParseManifest(*bytes);
     if (!reading.succeeded())
         return Failure(FailureKind::ManifestInvalid, QStringLiteral("manifest %1 %2").arg(Quoted(path), reading.error))

@@ -139,8 +139,12 @@ int KeygenCommand::makeTokenKey(const QString &publicPath) const
     const TokenKey key = m_parser.isSet(m_existing) ? ExportTokenPublicKey(request) : GenerateTokenKey(request);
     if (!key.error.isEmpty())
         return ReportFailure(TokenFailure(QStringLiteral("--token"), uri, key.error), m_help.command);
-    if (const Failure made = CreateNewFile(QStringLiteral("public key"), publicPath, PublicKeyFile(key.key), false))
-        return ReportFailure(made);
+    if (const Failure made = CreateNewFile(QStringLiteral("public key"), publicPath, PublicKeyFile(key.key), false)) {
+        PrintError(made.text());
+        PrintError(QStringLiteral("the pair is on token %1: keygen --token ... --existing exports its public key")
+                       .arg(Quoted(key.tokenLabel)));
+        return ExitFailure;
+    }
     return PrintStandardOutput(QStringLiteral("%1: key number %2, SHA-256 fingerprint %3, on token %4\n")
                                    .arg(publicPath, QString::fromLatin1(key.key.keyNumber.toHex()), key.fingerprint,
                                         Quoted(key.tokenLabel)));
