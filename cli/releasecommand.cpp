@@ -108,8 +108,8 @@ ReleaseCommand::ReleaseCommand()
     , m_relocate(SourceOptionSet::relocateOption())
 {
     AddHelpOption(m_parser);
-    m_parser.addOptions(
-        {m_settings, m_profile, m_manifest, m_sign, m_pkcs11Module, m_emitUnsigned, m_hex, m_address, m_version, m_time, m_byteOrder, m_relocate});
+    m_parser.addOptions({m_settings, m_profile, m_manifest, m_sign, m_pkcs11Module, m_emitUnsigned, m_hex, m_address,
+                         m_version, m_time, m_byteOrder, m_relocate});
     m_parser.addOptions(m_sourceOptions.options());
     m_help = ReleaseHelp();
 }

@@ -15,7 +15,7 @@
 
 // Makes the signature file of the manifest's bytes (signify's format), from
 // a key file or a token opened before the release began.
-using ManifestSigner = std::function<Failure(const QByteArray &manifest, QByteArray *signatureFile)>;
+using SignatureMaker = std::function<Failure(const QByteArray &manifest, QByteArray *signatureFile)>;
 
 // One profile of a release: where it comes from and what it converts.
 struct ReleaseProfile
@@ -30,7 +30,7 @@ struct ReleaseRequest
     std::vector<ReleaseProfile> profiles;
     QString settingsPath;
     QString manifestPath;
-    ManifestSigner signer;  // none: no signature, and a stale one is removed
+    SignatureMaker signer;  // none: no signature, and a stale one is removed
     QString signingKeyPath; // a secret key file the signer read: never written
     QString toolName;
     QString toolVersion;
