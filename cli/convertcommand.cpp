@@ -128,8 +128,8 @@ ConvertCommand::ConvertCommand()
                                  "or big."),
                   QStringLiteral("little|big"), QStringLiteral("little"))
     , m_json(QStringLiteral("json"),
-             QStringLiteral("After a successful run, print what was written as one JSON object (format "
-                            "vandrel-convert/1): paths, sizes, the image address, the header fields, the CRC "
+             QStringLiteral("After a successful run, print what was written as one JSON object (schema "
+                            "convert-2, see docs/json.md): paths, sizes, the image address, the header fields, the CRC "
                             "trailer and the SHA-256 of each file; for an addressed source also its format, data "
                             "ranges, fill byte, filled ranges and entry address."))
     , m_relocate(SourceOptionSet::relocateOption())

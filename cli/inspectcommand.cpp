@@ -71,7 +71,7 @@ InspectCommand::InspectCommand()
                                "(default: the lowest data address)."),
                 QStringLiteral("HEX"))
     , m_strict(QStringLiteral("strict"),
-               QStringLiteral("With --s19 or --hex: a file not in this tool's own layout fails (s19-lines, hex-lines)."))
+               QStringLiteral("With --s19 or --hex: a file not in this tool's own layout fails (s19Lines, hexLines)."))
     , m_json(QStringLiteral("json"), QStringLiteral("Print the report as one JSON object."))
 {
     AddHelpOption(m_parser);

@@ -2,6 +2,7 @@
 
 #include "clioutput.h"
 #include "exitstatus.h"
+#include "jsondocument.h"
 #include "messagetext.h"
 #include "orderedjson.h"
 #include "releaseverification.h"
@@ -18,19 +19,6 @@ QString verdictText(VerifiedFile::Verdict verdict)
         break;
     }
     return QStringLiteral("FAILED");
-}
-
-QString statusName(VerifiedFile::Verdict verdict)
-{
-    switch (verdict) {
-    case VerifiedFile::Ok:
-        return QStringLiteral("ok");
-    case VerifiedFile::NotChecked:
-        return QStringLiteral("notChecked");
-    case VerifiedFile::Failed:
-        break;
-    }
-    return QStringLiteral("failed");
 }
 
 int failedCount(const ReleaseVerification &verification)
@@ -84,12 +72,15 @@ int VerifyCommand::run(const QStringList &arguments)
     if (HelpAsked(m_parser))
         return PrintStandardOutput(help());
     const QStringList positional = m_parser.positionalArguments();
+    const auto usage = [this](const QString &message) {
+        return ReportFailure(Failure(FailureKind::Usage, message), m_help.command);
+    };
     if (positional.isEmpty())
-        return UsageError(QStringLiteral("no manifest given"), m_help.command);
+        return usage(QStringLiteral("no manifest given"));
     if (positional.size() > 1)
-        return UsageError(QStringLiteral("unexpected argument %1").arg(Quoted(positional.at(1))), m_help.command);
+        return usage(QStringLiteral("unexpected argument %1").arg(Quoted(positional.at(1))));
     if (positional.constFirst().isEmpty())
-        return UsageError(QStringLiteral("the manifest needs a file name (it is empty)"), m_help.command);
+        return usage(QStringLiteral("the manifest needs a file name (it is empty)"));
     if (const Failure failure = RefuseEmptyPaths(m_parser, {&m_publicKey}))
         return ReportFailure(failure, m_help.command);
 
@@ -134,31 +125,30 @@ int VerifyCommand::printText(const QString &manifestPath, const ReleaseVerificat
 
 int VerifyCommand::printJson(const QString &manifestPath, const ReleaseVerification &verification) const
 {
+    // The check could not be made at all (a public key that cannot be read).
+    if (!verification.error.isEmpty())
+        return ReportFailure(Failure(FailureKind::KeyInvalid, verification.error).atPath(m_parser.value(m_publicKey)),
+                             m_help.command);
     OrderedJson files = OrderedJson::array();
     for (const VerifiedFile &file : verification.files) {
         OrderedJson entry = OrderedJson::object()
-                                .add(QStringLiteral("path"), OrderedJson::string(file.path))
                                 .add(QStringLiteral("what"), OrderedJson::string(file.what))
-                                .add(QStringLiteral("status"), OrderedJson::string(statusName(file.verdict)));
+                                .add(QStringLiteral("path"), OrderedJson::string(file.path))
+                                .add(QStringLiteral("checked"), OrderedJson::boolean(file.verdict != VerifiedFile::NotChecked))
+                                .add(QStringLiteral("passed"), OrderedJson::boolean(file.verdict != VerifiedFile::Failed));
         if (!file.reason.isEmpty())
             entry.add(QStringLiteral("reason"), OrderedJson::string(file.reason));
         files.append(entry);
     }
     OrderedJson document = OrderedJson::object()
-                               .add(QStringLiteral("format"), OrderedJson::string(QStringLiteral("vandrel-verify/1")))
                                .add(QStringLiteral("manifest"), OrderedJson::string(manifestPath))
                                .add(QStringLiteral("passed"), OrderedJson::boolean(verification.passed()));
     if (!verification.manifestError.isEmpty())
         document.add(QStringLiteral("manifestError"),
                      OrderedJson::string(QStringLiteral("the manifest ") + verification.manifestError));
-    // The check could not be made at all (a public key that cannot be read).
-    if (!verification.error.isEmpty())
-        document.add(QStringLiteral("error"), OrderedJson::string(verification.error));
     document.add(QStringLiteral("files"), files);
-    const int written = PrintJsonDocument(document.toJson());
+    const int written = PrintJsonDocument(JsonDocumentText(m_help.command, document));
     if (written != ExitSuccess)
         return written;
-    if (!verification.error.isEmpty())
-        PrintError(verification.error);
     return verification.passed() ? ExitSuccess : ExitFailure;
 }

@@ -1,6 +1,7 @@
 #include "inspectionreport.h"
 
 #include "calendar.h"
+#include "jsonvocabulary.h"
 #include "messagetext.h"
 #include "orderedjson.h"
 
@@ -122,8 +123,8 @@ QJsonObject recordFileObject(const QString &path, const RecordFileInspection &fi
         {QStringLiteral("highestAddress"), addressValue(file.highestAddress)},
         {QStringLiteral("imageAddress"), addressValue(file.imageAddress)},
         {QStringLiteral("headerText"), file.headerText.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(file.headerText)},
-        {QStringLiteral("startAddress"), startAddressValue(file.startAddress)},
-        {QStringLiteral("startRecord"), textValue(file.startRecord)},
+        {QStringLiteral("entryAddress"), startAddressValue(file.startAddress)},
+        {QStringLiteral("entryRecord"), textValue(file.startRecord)},
         {QStringLiteral("passed"), file.passed()},
         {QStringLiteral("checks"), checksObject(file.checks)},
     };
@@ -175,7 +176,7 @@ QJsonValue ImageHeaderJson(const ImageInspection &image)
     return QJsonObject{
         {QStringLiteral("length"), double(image.header.length)},
         {QStringLiteral("magic"), HexNumber(image.header.magic, 8)},
-        {QStringLiteral("byteOrder"), byteOrderText(image)},
+        {QStringLiteral("byteOrder"), JsonByteOrder(image.littleEndian)},
         {QStringLiteral("littleEndian"), double(image.header.littleEndian)},
         {QStringLiteral("seconds"), double(image.header.seconds)},
         {QStringLiteral("stampTime"), stampTime.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(stampTime)},
@@ -239,7 +240,7 @@ QString InspectionReport::text() const
 
 QByteArray InspectionReport::json() const
 {
-    return OrderedJson::fromQt(jsonObject()).toJson(QtJsonStyle);
+    return InVocabularyOrder(OrderedJson::fromQt(jsonObject())).toJson();
 }
 
 QJsonObject InspectionReport::jsonObject() const
