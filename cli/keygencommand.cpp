@@ -35,7 +35,7 @@ KeygenCommand::KeygenCommand()
         "Makes an Ed25519 key pair for release --sign, in the format of signify (signify-openbsd), without\n"
         "a passphrase. Keys that signify-openbsd -G -n makes work as well; keys with a passphrase are not\n"
         "read. Existing files are never replaced.\n"
-        "Exit status: 0 made, 1 a file exists or cannot be written, 2 usage error.");
+        "Exit status: 0 made, 1 a file exists or cannot be written, 2 usage error, 130 interrupted.");
     m_help.examples = QStringLiteral("  vandrel-cli keygen --secret release.key --public release.pub\n");
 }
 

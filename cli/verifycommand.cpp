@@ -39,13 +39,15 @@ VerifyCommand::VerifyCommand()
                        QStringLiteral("A source or settings file that is not there fails instead of being "
                                       "reported as not checked."))
     , m_json(QStringLiteral("json"), QStringLiteral("Print the verdicts as one JSON object."))
+    , m_quiet(QStringLiteral("quiet"),
+              QStringLiteral("Print only what failed, on stderr: the exit status says whether everything holds."))
 {
     AddHelpOption(m_parser);
-    m_parser.addOptions({m_publicKey, m_requireSources, m_json});
+    m_parser.addOptions({m_publicKey, m_requireSources, m_json, m_quiet});
     m_parser.addPositionalArgument(QStringLiteral("MANIFEST"), QStringLiteral("The manifest of a release."));
 
     m_help.command = QStringLiteral("verify");
-    m_help.usage = QStringLiteral("MANIFEST [--public-key FILE] [--require-sources] [--json]");
+    m_help.usage = QStringLiteral("MANIFEST [--public-key FILE] [--require-sources] [--json | --quiet]");
     m_help.description = QStringLiteral(
         "Checks a release against its manifest: every file it names has the size and SHA-256 recorded;\n"
         "each image's header and CRC are sound and as recorded; each S-record and Intel HEX file holds\n"
@@ -55,9 +57,10 @@ VerifyCommand::VerifyCommand()
         "Prints one line per file: PATH: OK, PATH: FAILED: reason, or PATH: NOT CHECKED: reason.\n"
         "Only reads; writes nothing.\n"
         "Exit status: 0 everything holds, 1 a file or the signature failed or the manifest cannot be\n"
-        "read, 2 usage error.");
+        "read, 2 usage error, 130 interrupted.");
     m_help.examples = QStringLiteral("  vandrel-cli verify out/release.json\n"
-                                     "  vandrel-cli verify out/release.json --public-key release.pub --require-sources\n");
+                                     "  vandrel-cli verify out/release.json --public-key release.pub --require-sources\n"
+                                     "  vandrel-cli verify out/release.json --quiet || exit 1\n");
 }
 
 QString VerifyCommand::help() const
@@ -83,6 +86,8 @@ int VerifyCommand::run(const QStringList &arguments)
         return usage(QStringLiteral("the manifest needs a file name (it is empty)"));
     if (const Failure failure = RefuseEmptyPaths(m_parser, {&m_publicKey}))
         return ReportFailure(failure, m_help.command);
+    if (m_parser.isSet(m_json) && m_parser.isSet(m_quiet))
+        return usage(QStringLiteral("--json and --quiet cannot be given together"));
 
     VerificationRequest request;
     request.manifestPath = positional.constFirst();
@@ -103,6 +108,8 @@ int VerifyCommand::run(const QStringList &arguments)
 // escaped so that it can neither forge a line nor reach the terminal.
 int VerifyCommand::printText(const QString &manifestPath, const ReleaseVerification &verification) const
 {
+    if (m_parser.isSet(m_quiet))
+        return printFailures(manifestPath, verification);
     QTextStream &out = StandardOutput();
     for (const VerifiedFile &file : verification.files) {
         out << Escaped(file.path) << ": " << verdictText(file.verdict);
@@ -121,6 +128,18 @@ int VerifyCommand::printText(const QString &manifestPath, const ReleaseVerificat
         return ExitSuccess;
     PrintError(QStringLiteral("%1 of the release's checks FAILED").arg(failed));
     return ExitFailure;
+}
+
+// --quiet: the lines of what failed, on stderr, and the status.
+int VerifyCommand::printFailures(const QString &manifestPath, const ReleaseVerification &verification) const
+{
+    for (const VerifiedFile &file : verification.files) {
+        if (file.verdict == VerifiedFile::Failed)
+            PrintError(QStringLiteral("%1: FAILED: %2").arg(Escaped(file.path), Escaped(file.reason)));
+    }
+    if (!verification.manifestError.isEmpty())
+        PrintError(QStringLiteral("%1: FAILED: the manifest %2").arg(Escaped(manifestPath), Escaped(verification.manifestError)));
+    return failedCount(verification) == 0 ? ExitSuccess : ExitFailure;
 }
 
 int VerifyCommand::printJson(const QString &manifestPath, const ReleaseVerification &verification) const

@@ -21,6 +21,7 @@ public:
 
 private:
     int printText(const QString &manifestPath, const ReleaseVerification &verification) const;
+    int printFailures(const QString &manifestPath, const ReleaseVerification &verification) const;
     int printJson(const QString &manifestPath, const ReleaseVerification &verification) const;
 
     QCommandLineParser m_parser;
@@ -28,6 +29,7 @@ private:
     QCommandLineOption m_publicKey;
     QCommandLineOption m_requireSources;
     QCommandLineOption m_json;
+    QCommandLineOption m_quiet;
 };
 
 #endif

@@ -238,6 +238,25 @@ QString InspectionReport::text() const
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
+QStringList InspectionReport::failures() const
+{
+    QStringList lines;
+    const auto add = [&lines](const QString &path, const QVector<InspectionCheck> &checks) {
+        for (const InspectionCheck &check : checks) {
+            if (!check.passed && check.counts)
+                lines << QStringLiteral("%1: %2 failed: %3").arg(path, check.name, check.detail);
+        }
+    };
+    add(imagePath, image.checks);
+    if (srecords)
+        add(srecordPath, srecords->checks);
+    if (intelHex)
+        add(intelHexPath, intelHex->checks);
+    if (source)
+        add(sourcePath, source->checks);
+    return lines;
+}
+
 QByteArray InspectionReport::json() const
 {
     return InVocabularyOrder(OrderedJson::fromQt(jsonObject())).toJson();

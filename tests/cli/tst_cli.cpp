@@ -283,10 +283,27 @@ print(' '.join(sorted(seen)))
 
 using CliRun = ProgramRun;
 
+// The faults of a document against the schema it names, from the shipped
+// schemas (tests/cli/validate_json.py); empty when it holds.
+QByteArray SchemaFaults(const QByteArray &document)
+{
+    const QString source = qEnvironmentVariable("VANDREL_SOURCE_DIR");
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {source + QStringLiteral("/tests/cli/validate_json.py"),
+                                                      source + QStringLiteral("/docs/schemas")});
+    python.write(document);
+    python.closeWriteChannel();
+    if (!python.waitForFinished(30000))
+        return "the validator did not finish";
+    return python.exitCode() == 0 ? QByteArray() : python.readAllStandardError() + document;
+}
+
 // A --json failure's document: the command, and one error object whose
 // message is stderr's line and whose exitStatus is the run's.
 void CheckErrorDocument(const QByteArray &out, const QString &command, const QString &message, int exitStatus)
 {
+    const QByteArray faults = SchemaFaults(out);
+    QVERIFY2(faults.isEmpty(), faults.constData());
     const QJsonObject document = QJsonDocument::fromJson(out).object();
     QCOMPARE(document.value(QStringLiteral("$schema")).toString(),
              QStringLiteral("https://example.org/vandrel/schemas/error-1.schema.json"));
@@ -353,6 +370,9 @@ private slots:
     void settingsSystemWarnings();
 
     void helpShowsEveryOption();
+    void imageOnlyConversion_data();
+    void imageOnlyConversion();
+    void quietInspection();
 
     void convertUsageErrors_data();
     void convertUsageErrors();
@@ -636,9 +656,9 @@ void TestCli::exitStatus_data()
     QTest::newRow("line feed in a path, shown escaped")
         << QStringList{convert}.replaceInStrings("app.bin", "ap\np.bin") + version + address << none << 1
         << "\"ap\\np.bin\" does not exist";
-    QTest::newRow("neither --s19 nor --hex")
-        << QStringList{"convert", "--source", "app.bin", "--image", "x.bin"} + version + address << none << 2
-        << "--s19 or --hex";
+    QTest::newRow("neither --s19 nor --hex: the image alone")
+        << QStringList{"convert", "--source", "app.bin", "--image", "x.bin"} + version + address << none << 0
+        << QString();
     QTest::newRow("--hex empty, alone")
         << QStringList{"convert", "--source", "app.bin", "--image", "x.bin", "--hex", ""} + version + address << none
         << 2 << "--hex needs a file name (it is empty)";
@@ -882,6 +902,24 @@ void TestCli::profilesWarnOfSettingsTraps()
              warnings.at(2).constData());
     QVERIFY2(warnings.at(3).contains("declares Devs=2147483647; the first 1000 profiles are listed"),
              warnings.at(3).constData());
+
+    // --check lists each warning as before and fails, in text and JSON; a
+    // file without a trap passes.
+    for (const QString &format : {QString(), QStringLiteral("--json")}) {
+        QStringList arguments{QStringLiteral("profiles"), QStringLiteral("--settings"), QStringLiteral("traps.ini"),
+                              QStringLiteral("--check")};
+        if (!format.isEmpty())
+            arguments << format;
+        const CliRun checked = run(arguments, {}, 20000);
+        QCOMPARE(checked.exitCode, 1);
+        QVERIFY2(checked.err.startsWith(list.err.trimmed() + '\n'), checked.err.constData());
+        QVERIFY2(checked.err.endsWith("vandrel-cli: --check: the settings file gave 1002 warnings\n"),
+                 checked.err.right(200).constData());
+        if (!format.isEmpty())
+            QCOMPARE(QJsonDocument::fromJson(checked.out).object().value(QStringLiteral("passed")).toBool(true), false);
+    }
+    const CliRun clean = run({QStringLiteral("profiles"), QStringLiteral("--check")});
+    QVERIFY2(clean.exitCode == 0 && clean.err.isEmpty(), clean.err.constData());
 
     // convert warns of the traps of its own profile before it refuses the path.
     const CliRun convert = run({QStringLiteral("convert"), QStringLiteral("--settings"), QStringLiteral("traps.ini"),
@@ -1905,6 +1943,12 @@ void TestCli::settingsSystemWarnings()
     QCOMPARE(list.exitCode, 0);
     QCOMPARE(list.err, line);
     QVERIFY(!list.out.contains("  A\n"));
+    // The gate: the same listing and warning, then the run fails.
+    const CliRun checked = run({QStringLiteral("profiles"), QStringLiteral("--settings"), QStringLiteral("w.ini"),
+                                QStringLiteral("--check")});
+    QCOMPARE(checked.exitCode, 1);
+    QCOMPARE(checked.out, list.out);
+    QCOMPARE(checked.err, line + "vandrel-cli: --check: the settings file gave 1 warning\n");
 
     const CliRun convert = run({QStringLiteral("convert"), QStringLiteral("--settings"), QStringLiteral("w.ini"),
                                 QStringLiteral("--profile"), QStringLiteral("0")});
@@ -1948,6 +1992,72 @@ void TestCli::helpShowsEveryOption()
     const CliRun version = run({QStringLiteral("--version")});
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.out, QByteArray("vandrel-cli " VANDREL_VERSION "\n"));
+}
+
+// Without a record file asked for (no --s19 or --hex, or --no-records
+// beside a profile), only the stamped image is written, the same bytes as
+// beside its record file; --no-records beside a record file is refused and
+// writes nothing.
+void TestCli::imageOnlyConversion_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+
+    const QStringList time{"--time", TimeText};
+    const QStringList typed = QStringList{"convert", "--source", "app.bin", "--image", "only.bin", "--address",
+                                          "08000000", "--image-version", QString::number(Version)} + time;
+    const QStringList profile =
+        QStringList{"convert", "--profile", "0", "--image", "only.bin", "--image-version", QString::number(Version)}
+        + time;
+    QTest::newRow("typed, no record file") << typed << 0;
+    QTest::newRow("typed, --no-records") << typed + QStringList{"--no-records"} << 0;
+    QTest::newRow("profile, --no-records") << profile + QStringList{"--no-records"} << 0;
+    QTest::newRow("--no-records beside --s19") << typed + QStringList{"--no-records", "--s19", "only.s19"} << 2;
+    QTest::newRow("--no-records beside --hex") << profile + QStringList{"--no-records", "--hex", "only.hex"} << 2;
+}
+
+void TestCli::imageOnlyConversion()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+
+    QFile::remove(path(QStringLiteral("only.bin")));
+    const QMap<QString, QByteArray> before = FolderFacts(m_dir.path());
+    const CliRun result = run(arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    QMap<QString, QByteArray> after = FolderFacts(m_dir.path());
+    if (exitCode == 0) {
+        QVERIFY2(result.err.isEmpty(), result.err.constData());
+        QCOMPARE(ReadFile(path(QStringLiteral("only.bin"))), m_image);
+        after.remove(QStringLiteral("only.bin"));
+    } else {
+        QVERIFY2(result.err.contains("--no-records cannot be given with"), result.err.constData());
+    }
+    // Nothing else: no record file, not the profile's p0.s19.
+    QCOMPARE(after, before);
+}
+
+// --quiet: the verdict is the exit status; only a failed check says a line.
+void TestCli::quietInspection()
+{
+    QVERIFY(WriteFile(path(QStringLiteral("quiet.bin")), m_image));
+    const CliRun sound = run({QStringLiteral("inspect"), QStringLiteral("quiet.bin"), QStringLiteral("--quiet")});
+    QCOMPARE(sound.exitCode, 0);
+    QVERIFY(sound.out.isEmpty() && sound.err.isEmpty());
+
+    QByteArray damaged = m_image;
+    damaged[ImageLayout::HeaderSize] = char(damaged.at(ImageLayout::HeaderSize) ^ 1);
+    QVERIFY(WriteFile(path(QStringLiteral("quiet.bin")), damaged));
+    const CliRun failed = run({QStringLiteral("inspect"), QStringLiteral("quiet.bin"), QStringLiteral("--quiet")});
+    QCOMPARE(failed.exitCode, 1);
+    QVERIFY(failed.out.isEmpty());
+    QVERIFY2(failed.err.startsWith("vandrel-cli: quiet.bin: crc failed: ") && failed.err.count('\n') == 1,
+             failed.err.constData());
+
+    const CliRun both = run({QStringLiteral("inspect"), QStringLiteral("quiet.bin"), QStringLiteral("--quiet"),
+                             QStringLiteral("--json")});
+    QCOMPARE(both.exitCode, 2);
+    QVERIFY2(both.err.startsWith("vandrel-cli: --json and --quiet cannot be given together\n"), both.err.constData());
 }
 
 void TestCli::checkUsageError(const QString &command)
@@ -2254,6 +2364,8 @@ void TestCli::jsonSchema()
         QVERIFY(python.waitForFinished(30000));
         QVERIFY2(python.exitCode() == 0, (python.readAllStandardError() + result.out).constData());
         const QByteArray keys = python.readAllStandardOutput();
+        const QByteArray faults = SchemaFaults(result.out);
+        QVERIFY2(faults.isEmpty(), faults.constData());
         const char *expected = command.constFirst() == QLatin1String("profiles") ? "imageAddress" : "size";
         QVERIFY2(keys.contains(expected), keys.constData());
     }

@@ -74,6 +74,7 @@ private slots:
     void verifyJsonForEveryOutcome_data();
     void verifyJsonForEveryOutcome();
     void firstVersionManifestVerifies();
+    void verifyQuiet();
 #ifdef Q_OS_UNIX
     void keyAndStreamsNeverReplaced_data();
     void keyAndStreamsNeverReplaced();
@@ -669,6 +670,27 @@ void TestRelease::firstVersionManifestVerifies()
     const CliRun changed = run(verify);
     QCOMPARE(changed.exitCode, 1);
     QVERIFY2(changed.out.contains("\"path\": \"out/app.s19\""), changed.out.constData());
+}
+
+// --quiet: nothing for what holds, one line on stderr for what failed.
+void TestRelease::verifyQuiet()
+{
+    release();
+    const QStringList verify{QStringLiteral("verify"), QStringLiteral("out/release.json"), QStringLiteral("--quiet")};
+    const CliRun sound = run(verify);
+    QCOMPARE(sound.exitCode, 0);
+    QVERIFY2(sound.out.isEmpty() && sound.err.isEmpty(), sound.out + sound.err);
+
+    QByteArray records = ReadFile(path(QStringLiteral("out/main_board_app.s19")));
+    records.append("\n");
+    QVERIFY(WriteFile(path(QStringLiteral("out/main_board_app.s19")), records));
+    QVERIFY(QFile::rename(path(QStringLiteral("firmware")), path(QStringLiteral("elsewhere"))));
+    const CliRun failed = run(verify);
+    QCOMPARE(failed.exitCode, 1);
+    QVERIFY(failed.out.isEmpty());
+    QVERIFY2(failed.err.startsWith("vandrel-cli: ") && failed.err.contains("main_board_app.s19: FAILED: ")
+                 && failed.err.count('\n') == 1,
+             failed.err.constData());
 }
 
 #ifdef Q_OS_UNIX
