@@ -287,7 +287,10 @@ using CliRun = ProgramRun;
 // schemas (tests/cli/validate_json.py); empty when it holds.
 QByteArray SchemaFaults(const QByteArray &document)
 {
-    const QString source = qEnvironmentVariable("VANDREL_SOURCE_DIR");
+    QString source = qEnvironmentVariable("VANDREL_SOURCE_DIR");
+    // Under Wine the source folder is given on drive Z:; the validator is a Linux program.
+    if (source.startsWith(QLatin1String("Z:")))
+        source.remove(0, 2);
     QProcess python;
     python.start(QStringLiteral("/usr/bin/python3"), {source + QStringLiteral("/tests/cli/validate_json.py"),
                                                       source + QStringLiteral("/docs/schemas")});
