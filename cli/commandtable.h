@@ -15,6 +15,7 @@ struct CommandEntry
 {
     const char *name;
     const char *summary; // one line for the overview
+    bool writesJson;     // takes --json, and then reports its failures in JSON too
     std::unique_ptr<Command> (*make)();
 };
 

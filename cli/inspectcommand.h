@@ -53,7 +53,8 @@ private:
     QCommandLineOption m_address;
     QCommandLineOption m_strict;
     QCommandLineOption m_json;
-    SourceOptionSet m_sourceOptions;
+    QCommandLineOption m_quiet;
+    SourceOptionSet m_sourceOptions{SourceOptionSet::FillDefault::Erased}; // inspect reads no settings file
 };
 
 #endif

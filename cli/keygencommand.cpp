@@ -48,7 +48,7 @@ KeygenCommand::KeygenCommand()
         "comes from the URI's pin-source, VANDREL_PKCS11_PIN or the terminal) and its public key is\n"
         "written in signify's format, its key number derived from the key; the key number and SHA-256\n"
         "fingerprint are printed. Existing files and token objects are never replaced.\n"
-        "Exit status: 0 made, 1 a file or token object exists, or the token or a file refused, 2 usage error.");
+        "Exit status: 0 made, 1 a file or token object exists, or the token or a file refused, 2 usage error, 130 interrupted.");
     m_help.examples = QStringLiteral(
         "  vandrel-cli keygen --secret release.key --public release.pub\n"
         "  vandrel-cli keygen --token 'pkcs11:token=release;object=firmware-2026' \\\n"

@@ -37,7 +37,7 @@ CommandHelp ReleaseHelp()
                                 "       [--relocate]");
     help.description = QStringLiteral(
         "Converts every profile of the settings file (or those named with --profile) as convert --profile\n"
-        "does, and writes a manifest (JSON, \"vandrel-release/1\") of what was written and from what:\n"
+        "does, and writes a manifest (JSON, schema release-2, see docs/json.md) of what was written and from what:\n"
         "the settings file, each profile's source and the format it was read in (a raw binary, ELF,\n"
         "Intel HEX or S-records, chosen as convert chooses), start address, version, header, CRC and\n"
         "outputs, each with its size and SHA-256, paths relative to the manifest's folder. With --sign,\n"
@@ -49,7 +49,8 @@ CommandHelp ReleaseHelp()
         "profile, the manifest and the signature are written under temporary names and put in place\n"
         "together: a release that is refused, fails or is stopped leaves every previous file as it was.\n"
         "With --time or SOURCE_DATE_EPOCH two releases of the same inputs give identical files.\n"
-        "Exit status: 0 released, 1 the release was refused or failed, 2 usage error.");
+        "Exit status: 0 released, 1 the release was refused or failed, 2 usage error, 130 interrupted\n"
+        "(every file as it was).");
     help.examples = QStringLiteral(
         "  vandrel-cli release --manifest out/release.json\n"
         "  vandrel-cli release --manifest out/release.json --sign release.key --hex\n"

@@ -51,7 +51,7 @@ private:
     QCommandLineOption m_time;
     QCommandLineOption m_byteOrder;
     QCommandLineOption m_relocate;
-    SourceOptionSet m_sourceOptions;
+    SourceOptionSet m_sourceOptions{SourceOptionSet::FillDefault::Settings};
 };
 
 #endif

@@ -21,7 +21,9 @@ public:
 
 private:
     int printText(const QString &manifestPath, const ReleaseVerification &verification) const;
+    int printFailures(const QString &manifestPath, const ReleaseVerification &verification) const;
     int printJson(const QString &manifestPath, const ReleaseVerification &verification) const;
+    QString keyPathShown() const;
 
     QCommandLineParser m_parser;
     CommandHelp m_help;
@@ -29,6 +31,7 @@ private:
     QCommandLineOption m_revoked;
     QCommandLineOption m_requireSources;
     QCommandLineOption m_json;
+    QCommandLineOption m_quiet;
 };
 
 #endif

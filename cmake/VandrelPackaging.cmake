@@ -59,6 +59,10 @@ install(FILES ${vandrel_copyright} ${vandrel_changelog} DESTINATION ${vandrel_do
 # The example project, once: the window's package depends on this one.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
     DESTINATION ${vandrel_docdir}/vandrel-cli/examples COMPONENT cli)
+# The JSON documents' schemas and their guide, for scripts that check them.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/schemas/
+    DESTINATION ${vandrel_docdir}/vandrel-cli/schemas COMPONENT cli)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/json.md DESTINATION ${vandrel_docdir}/vandrel-cli COMPONENT cli)
 vandrel_drop_compiler_notes(vandrel-cli cli)
 install(FILES ${PROJECT_SOURCE_DIR}/dist/completion/vandrel-cli
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions COMPONENT cli)

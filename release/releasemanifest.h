@@ -8,10 +8,16 @@
 #include <QString>
 #include <QVector>
 
-// What a release wrote and from what: the manifest, "vandrel-release/1".
-// Paths are relative to the manifest's folder, with "/" separators.
-
-inline QString ManifestFormat() { return QStringLiteral("vandrel-release/1"); }
+// What a release wrote and from what: the manifest. Paths are relative to
+// the manifest's folder, with "/" separators.
+//
+// A change of its keys is a new version, and verify keeps reading the old
+// ones: version 1 names itself with "format": "vandrel-release/1"; version 2
+// speaks the words of every other document (jsonvocabulary) and names its
+// schema with "$schema".
+constexpr int ManifestVersion = 2;
+inline QString ManifestVersion1Format() { return QStringLiteral("vandrel-release/1"); }
+inline QString ManifestDocumentName() { return QStringLiteral("release"); }
 
 // A file the manifest names, with its size and SHA-256 (lowercase hex).
 struct ManifestFile

@@ -72,7 +72,10 @@ for path in /usr/bin/vandrel-cli /usr/share/doc/vandrel-cli/copyright \
     /usr/share/vandrel/device/README.md /usr/share/cmake/Vandrel/VandrelConfig.cmake \
     /usr/share/cmake/Vandrel/VandrelConfigVersion.cmake /usr/share/cmake/Vandrel/VandrelImage.cmake \
     /usr/share/doc/vandrel-cli/examples/cortex-m3/CMakeLists.txt \
-    /usr/share/doc/vandrel-cli/examples/VandrelSet.ini /usr/share/doc/vandrel-cli/examples/out/README; do
+    /usr/share/doc/vandrel-cli/examples/VandrelSet.ini /usr/share/doc/vandrel-cli/examples/out/README \
+    /usr/share/doc/vandrel-cli/json.md /usr/share/doc/vandrel-cli/schemas/definitions-1.schema.json \
+    /usr/share/doc/vandrel-cli/schemas/convert-2.schema.json /usr/share/doc/vandrel-cli/schemas/error-1.schema.json \
+    /usr/share/doc/vandrel-cli/schemas/release-1.schema.json /usr/share/doc/vandrel-cli/schemas/release-2.schema.json; do
     expect cli "$path"
 done
 for path in /usr/bin/vandrel /usr/share/doc/vandrel/copyright /usr/share/applications/vandrel.desktop \
