@@ -7,6 +7,7 @@
 #include "outputfile.h"
 #include "outsidesignature.h"
 #include "placement.h"
+#include "releaseverification.h"
 #include "releasemanifest.h"
 #include "smallfile.h"
 
@@ -20,7 +21,7 @@ bool sameFile(const QString &a, const QString &b)
 
 // The manifest's bytes, which must read as a manifest: a signature is
 // attached to a release, never to any file.
-Failure readManifest(const QString &path, QByteArray *bytes)
+Failure readManifest(const QString &path, QByteArray *bytes, ReleaseManifest *manifest)
 {
     const Failure read = ReadSmallFile(path, MaxManifestSize, bytes);
     if (read)
@@ -30,6 +31,7 @@ Failure readManifest(const QString &path, QByteArray *bytes)
     if (!reading.succeeded())
         return Failure(FailureKind::ManifestInvalid, QStringLiteral("manifest %1 %2").arg(Quoted(path), reading.error))
             .atPath(path);
+    *manifest = reading.manifest;
     return Failure();
 }
 } // namespace
@@ -57,14 +59,15 @@ AttachCommand::AttachCommand()
         "Puts a signature made elsewhere in place beside a release's manifest (MANIFEST.sig), for a release\n"
         "made with release --emit-unsigned whose manifest was signed where the key is kept, e.g. with\n"
         "signify-openbsd -S -s KEY.sec -m MANIFEST -x FILE. The signature must verify the manifest's exact\n"
-        "bytes with one of the public keys and that key must not be revoked; otherwise it is refused and\n"
+        "bytes with one of the public keys, that key must not be revoked and, when the manifest names its\n"
+        "signer (release --emit-unsigned --signer-key), must be that key; otherwise it is refused and\n"
         "nothing changes. It is written under a temporary name and put in place whole, or the previous\n"
         "MANIFEST.sig stays; it never replaces the manifest, a key or the signature file given. Prints\n"
         "the key that made it.\n"
         "Exit status: 0 attached, 1 refused (a signature that does not verify, a revoked or unknown key,\n"
         "a file that cannot be read or written), 2 usage error.");
     m_help.examples = QStringLiteral(
-        "  vandrel-cli release --manifest out/release.json --emit-unsigned\n"
+        "  vandrel-cli release --manifest out/release.json --emit-unsigned --signer-key release.pub\n"
         "  signify-openbsd -S -s release.sec -m out/release.json -x release.json.sig   # where the key is\n"
         "  vandrel-cli attach out/release.json --signature release.json.sig --public-key release.pub\n");
 }
@@ -133,7 +136,8 @@ Failure AttachCommand::attach(const QString &manifest, TrustedKey *signer) const
     if (const Failure failure = placement.add({SignatureFileName(manifest), QStringLiteral("signature")}))
         return failure;
     QByteArray bytes;
-    if (const Failure failure = readManifest(manifest, &bytes))
+    ReleaseManifest read;
+    if (const Failure failure = readManifest(manifest, &bytes, &read))
         return failure;
     TrustSet trust;
     QString problem = AddTrustedKeys(m_parser.values(m_publicKey), &trust);
@@ -148,6 +152,11 @@ Failure AttachCommand::attach(const QString &manifest, TrustedKey *signer) const
         return Failure(FailureKind::CheckFailed,
                        QStringLiteral("signature %1 %2; it is not attached to manifest %3")
                            .arg(Quoted(path), verdict.reason, Quoted(manifest)))
+            .atPath(path);
+    const QString mismatch = SignerMismatch(read, verdict.key);
+    if (!mismatch.isEmpty())
+        return Failure(FailureKind::CheckFailed,
+                       QStringLiteral("signature %1 %2; it is not attached").arg(Quoted(path), mismatch))
             .atPath(path);
     *signer = verdict.key;
     if (const Failure failure = placement.writeAdded({contents}))

@@ -35,6 +35,7 @@ private:
     Failure readCommonFields(const ProfileSettings &settings, ConversionRequest &common, RequestFields &fields) const;
     Failure readSigningKey(ReleaseRequest &release) const;
     Failure openTokenSigner(ReleaseRequest &release) const;
+    Failure readSignerKey(ReleaseRequest &release) const;
     Failure refuseSigningOptionsMisused() const;
 
     QCommandLineParser m_parser;
@@ -45,6 +46,7 @@ private:
     QCommandLineOption m_sign;
     QCommandLineOption m_pkcs11Module;
     QCommandLineOption m_emitUnsigned;
+    QCommandLineOption m_signerKey;
     QCommandLineOption m_hex;
     QCommandLineOption m_address;
     QCommandLineOption m_version;

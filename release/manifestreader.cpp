@@ -5,6 +5,7 @@
 #include "manifestvalues.h"
 #include "messagetext.h"
 #include "outputkind.h"
+#include "signature.h"
 #include "sourceformat.h"
 
 #include <QJsonArray>
@@ -124,9 +125,27 @@ int readVersion(ManifestValues &values, const QJsonObject &top)
     return ManifestVersion;
 }
 
+// The key a manifest names as its signer: its key number and fingerprint.
+ManifestSigner readSigner(ManifestValues &values, const QJsonObject &top)
+{
+    const QString place = QStringLiteral("signer");
+    const QJsonObject object = values.object(top.value(place), place);
+    ManifestSigner signer;
+    const QString number = values.text(object, QStringLiteral("keyNumber"), place);
+    signer.keyNumber = QByteArray::fromHex(number.toLatin1());
+    if (values.ok() && (number.size() != 2 * KeyNumberSize || QString::fromLatin1(signer.keyNumber.toHex()) != number))
+        values.fail(place + QStringLiteral(".keyNumber"),
+                    QStringLiteral("is not %1 lower-case hexadecimal digits").arg(2 * KeyNumberSize));
+    signer.fingerprint = QString::fromLatin1(values.sha256(object, QStringLiteral("fingerprint"), place));
+    return signer;
+}
+
 void readTop(ManifestValues &values, const QJsonObject &top, ReleaseManifest &manifest)
 {
-    const ManifestKeys keys = keysOf(readVersion(values, top));
+    const int version = readVersion(values, top);
+    const ManifestKeys keys = keysOf(version);
+    if (version >= 2 && top.contains(QStringLiteral("signer")))
+        manifest.signer = readSigner(values, top);
     const QJsonObject tool = values.object(top.value(QStringLiteral("tool")), QStringLiteral("tool"));
     manifest.toolName = values.text(tool, QStringLiteral("name"), QStringLiteral("tool"));
     manifest.toolVersion = values.text(tool, QStringLiteral("version"), QStringLiteral("tool"));

@@ -32,6 +32,13 @@ OrderedJson headerJson(const ImageHeader &header)
         .add(QStringLiteral("checksum"), hex(header.checksum, 4));
 }
 
+OrderedJson signerJson(const ManifestSigner &signer)
+{
+    return OrderedJson::object()
+        .add(QStringLiteral("keyNumber"), OrderedJson::string(QString::fromLatin1(signer.keyNumber.toHex())))
+        .add(QStringLiteral("fingerprint"), OrderedJson::string(signer.fingerprint));
+}
+
 OrderedJson profileJson(const ManifestProfile &profile)
 {
     OrderedJson source = fileJson(ManifestFile{QString(), profile.source.path, profile.source.size,
@@ -74,5 +81,7 @@ QByteArray ManifestJson(const ReleaseManifest &manifest)
     OrderedJson document = OrderedJson::object();
     for (const auto &part : parts)
         document.add(part.first, part.second);
+    if (manifest.signer)
+        document.add(QStringLiteral("signer"), signerJson(*manifest.signer));
     return InVocabularyOrder(document).toJson();
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QVector>
 
+#include <optional>
+
 // What a release wrote and from what: the manifest. Paths are relative to
 // the manifest's folder, with "/" separators.
 //
@@ -49,6 +51,15 @@ struct ManifestProfile
     QVector<ManifestFile> outputs; // the image first
 };
 
+// The key that signs the manifest (or, for a signature made elsewhere, is
+// to sign it), named inside the bytes it signs: signify's key number and
+// the SHA-256 fingerprint of the public key. Version 2 and later.
+struct ManifestSigner
+{
+    QByteArray keyNumber; // 8 bytes
+    QString fingerprint;  // 64 lower-case hex digits
+};
+
 struct ReleaseManifest
 {
     QString toolName;
@@ -57,6 +68,7 @@ struct ReleaseManifest
     QString calendar;     // the wall-clock reading stamped, "YYYY-MM-DD hh:mm:ss"
     ManifestFile settings;
     QVector<ManifestProfile> profiles;
+    std::optional<ManifestSigner> signer; // none: unsigned and no signer named, or version 1
 };
 
 // The largest manifest that is read, and the most profiles it may list.

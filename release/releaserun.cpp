@@ -2,6 +2,7 @@
 
 #include "filehash.h"
 #include "imageheader.h"
+#include "keyidentity.h"
 #include "manifestwriter.h"
 #include "messagetext.h"
 #include "outputfile.h"
@@ -43,6 +44,8 @@ ReleaseManifest manifestFrame(const ReleaseRequest &release, QString *error)
     manifest.seconds = HeaderTimeAt(wallClock).seconds;
     manifest.calendar = wallClock.toString(QLatin1String(CalendarFormat));
     manifest.settings.path = relativePath(folder, release.settingsPath, error);
+    if (release.signerKey)
+        manifest.signer = ManifestSigner{release.signerKey->keyNumber, KeyFingerprint(release.signerKey->key)};
     for (const ReleaseProfile &profile : release.profiles) {
         const ConversionRequest &request = profile.request;
         ManifestProfile entry;

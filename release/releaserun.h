@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 // Makes the signature file of the manifest's bytes (signify's format), from
@@ -31,6 +32,9 @@ struct ReleaseRequest
     QString settingsPath;
     QString manifestPath;
     SignatureMaker signer;  // none: no signature, and a stale one is removed
+    // The key that signs, or for a signature made elsewhere is to sign: named
+    // in the manifest. None: no signer named.
+    std::optional<PublicKey> signerKey;
     QString signingKeyPath; // a secret key file the signer read: never written
     QString toolName;
     QString toolVersion;

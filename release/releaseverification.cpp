@@ -89,6 +89,7 @@ public:
     }
 
     void checkSignature(const QByteArray &manifest);
+    void checkNamedSigner(const ReleaseManifest &manifest);
     void checkInput(const QString &path, const QString &what, qint64 size, const QByteArray &sha256);
     void checkProfile(const ManifestProfile &profile);
 
@@ -129,6 +130,24 @@ void Verifier::checkSignature(const QByteArray &manifest)
     }
     m_result.signer = trusted.key;
     m_result.files << verdict(path, QStringLiteral("signature"), VerifiedFile::Ok, SignerText(trusted.key));
+}
+
+// A signature that holds must be by the key the manifest names, which the
+// signature covers: another trusted key cannot stand in for it.
+void Verifier::checkNamedSigner(const ReleaseManifest &manifest)
+{
+    if (m_result.signer.fingerprint.isEmpty())
+        return;
+    const QString mismatch = SignerMismatch(manifest, m_result.signer);
+    if (mismatch.isEmpty())
+        return;
+    for (VerifiedFile &file : m_result.files) {
+        if (file.path == SignatureFileName(m_request.manifestPath)) {
+            file.verdict = VerifiedFile::Failed;
+            file.reason = mismatch;
+        }
+    }
+    m_result.signer = TrustedKey();
 }
 
 bool Verifier::hashMatches(const QString &path, const QString &what, qint64 size, const QByteArray &sha256)
@@ -191,6 +210,15 @@ void Verifier::inspectOutputs(const ManifestProfile &profile)
 }
 } // namespace
 
+QString SignerMismatch(const ReleaseManifest &manifest, const TrustedKey &key)
+{
+    if (!manifest.signer || manifest.signer->fingerprint == key.fingerprint)
+        return QString();
+    return QStringLiteral("was made with key %1 from %2, but the manifest names key %3 (key number %4) as its signer")
+        .arg(key.fingerprint, Quoted(key.source), manifest.signer->fingerprint,
+             QString::fromLatin1(manifest.signer->keyNumber.toHex()));
+}
+
 bool ReleaseVerification::passed() const
 {
     if (!error.isEmpty() || !manifestError.isEmpty())
@@ -223,6 +251,7 @@ ReleaseVerification VerifyRelease(const VerificationRequest &request)
         return result;
     }
     const ReleaseManifest &manifest = reading.manifest;
+    verifier.checkNamedSigner(manifest);
     verifier.checkInput(manifest.settings.path, QStringLiteral("settings file"), manifest.settings.size,
                         manifest.settings.sha256);
     for (const ManifestProfile &profile : manifest.profiles)

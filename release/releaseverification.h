@@ -1,6 +1,7 @@
 #ifndef VANDREL_RELEASE_RELEASEVERIFICATION_H
 #define VANDREL_RELEASE_RELEASEVERIFICATION_H
 
+#include "releasemanifest.h"
 #include "trustset.h"
 
 #include <QString>
@@ -35,6 +36,10 @@ struct ReleaseVerification
 
     bool passed() const;
 };
+
+// Empty when the manifest names no signer or names key; otherwise the end
+// of a sentence that begins with the signature's name.
+QString SignerMismatch(const ReleaseManifest &manifest, const TrustedKey &key);
 
 // Hashes every file the manifest names and compares them with it, checks
 // each image's header and trailer against the manifest and its record files

@@ -1972,7 +1972,7 @@ void TestCli::helpShowsEveryOption()
     QVERIFY(overview.out.contains("130"));
     QVERIFY(!overview.out.contains("--source"));
     QByteArray whole;
-    for (const char *command : {"convert", "profiles", "inspect", "release", "verify", "keygen", "vectors"}) {
+    for (const char *command : {"convert", "profiles", "inspect", "release", "verify", "keygen", "attach", "vectors"}) {
         QVERIFY2(overview.out.contains(QByteArray("\n  ") + command + ' '), command);
         const CliRun help = run({QStringLiteral("help"), QLatin1String(command)});
         QCOMPARE(help.exitCode, 0);
@@ -1982,7 +1982,8 @@ void TestCli::helpShowsEveryOption()
     for (const char *option : {"--source", "--image", "--s19", "--hex", "--byte-order", "--address",
                                "--image-version", "--profile", "--settings", "--time", "SOURCE_DATE_EPOCH", "--json",
                                "--source-path", "--image-path", "--s19-path", "--strict", "Exit status",
-                               "--manifest", "--sign", "--public-key", "--require-sources", "--secret", "--public"})
+                               "--manifest", "--sign", "--public-key", "--require-sources", "--secret", "--public",
+                               "--pkcs11-module", "--emit-unsigned", "--signature", "--revoked", "--token"})
         QVERIFY2(whole.contains(option), option);
     // One section per command: convert, profiles, inspect, release, verify, keygen, attach, vectors.
     QCOMPARE(whole.count("Examples:"), 8);

@@ -65,6 +65,10 @@ private slots:
     void attachRefusalsChangeNothing();
     void rotation_data();
     void rotation();
+    void manifestNamesItsSigner_data();
+    void manifestNamesItsSigner();
+    void verifyRefusesAnotherSignerThanNamed();
+    void firstVersionManifestSigned();
 
 private:
     ProgramRun run(const QStringList &arguments, const QStringList &environment = {}) const;
@@ -215,6 +219,9 @@ void TestSigningCli::tokenRefusalsChangeNothing_data()
         << false << 2 << "pin-value";
     QTest::newRow("a PIN option does not exist")
         << QStringList{sign, TokenUri, QStringLiteral("--pin"), pin} << QString() << false << 2 << "unknown option \"--pin\"";
+    QTest::newRow("a signer key beside --sign")
+        << QStringList{sign, QStringLiteral("key.sec"), QStringLiteral("--signer-key"), QStringLiteral("key.pub")}
+        << pin << false << 2 << "--signer-key is for --emit-unsigned";
     QTest::newRow("a module option beside a key file")
         << QStringList{sign, QStringLiteral("key.sec"), module, QStringLiteral("x.so")} << pin << false << 2
         << "--pkcs11-module is for a key on a token";
@@ -287,7 +294,8 @@ void TestSigningCli::outsideSignerRoundTrip()
     if (Signify().isEmpty())
         QSKIP("signify-openbsd is not installed (Debian package signify-openbsd)");
     QVERIFY(WriteFile(path(Signature), "stale"));
-    const ProgramRun emitted = run(releaseArguments() << QStringLiteral("--emit-unsigned"));
+    const ProgramRun emitted = run(releaseArguments() << QStringLiteral("--emit-unsigned") << QStringLiteral("--signer-key")
+                                                      << QStringLiteral("key.pub"));
     QVERIFY2(emitted.exitCode == 0, emitted.err.constData());
     QCOMPARE(emitted.out, QByteArray("to be signed: out/release.json\n"));
     QVERIFY(!QFile::exists(path(Signature)));
@@ -327,6 +335,9 @@ void TestSigningCli::attachRefusalsChangeNothing_data()
     QTest::newRow("a truncated signature") << "truncated" << QStringList() << 1 << "is not in signify's format";
     QTest::newRow("the signature of an earlier manifest")
         << "earlier" << QStringList() << 1 << "does not match the signed file";
+    QTest::newRow("a trusted key other than the one the manifest names")
+        << "other" << QStringList{QStringLiteral("--public-key"), QStringLiteral("other.pub")} << 1
+        << "but the manifest names key";
     QTest::newRow("a revoked key")
         << "good" << QStringList{QStringLiteral("--revoked"), QStringLiteral("revoked.txt")} << 1
         << "was made with a revoked key";
@@ -358,7 +369,10 @@ void TestSigningCli::attachRefusalsChangeNothing()
     earlier[4] = QStringLiteral("2026-12-01 09:00:00");
     QCOMPARE(run(earlier).exitCode, 0);
     QVERIFY(signWith(QStringLiteral("key.sec"), QStringLiteral("earlier.sig")));
-    QCOMPARE(run(releaseArguments() << QStringLiteral("--emit-unsigned")).exitCode, 0);
+    QCOMPARE(run(releaseArguments() << QStringLiteral("--emit-unsigned") << QStringLiteral("--signer-key")
+                                    << QStringLiteral("key.pub"))
+                 .exitCode,
+             0);
     QVERIFY(signWith(QStringLiteral("key.sec"), QStringLiteral("good.sig")));
     QVERIFY(signWith(QStringLiteral("other.sec"), QStringLiteral("other.sig")));
     QVERIFY(WriteFile(path(QStringLiteral("truncated.sig")), ReadFile(path(QStringLiteral("good.sig"))).left(80)));
@@ -442,6 +456,106 @@ void TestSigningCli::rotation()
         QCOMPARE(document.value(QStringLiteral("signer")).toObject().value(QStringLiteral("fingerprint")).toString(),
                  verified.exitCode == 0 ? names.value(QStringLiteral("{F%1}").arg(key.toUpper())) : QString());
     }
+}
+
+void TestSigningCli::manifestNamesItsSigner_data()
+{
+    QTest::addColumn<QStringList>("signing");
+    QTest::addColumn<QString>("publicKey"); // the key the manifest must name; empty: none
+    QTest::addColumn<bool>("needsToken");
+
+    QTest::newRow("a key file") << QStringList{QStringLiteral("--sign"), QStringLiteral("key.sec")} << "key.pub" << false;
+    QTest::newRow("a key on a token")
+        << QStringList{QStringLiteral("--sign"), TokenUri, QStringLiteral("--pkcs11-module"), SoftToken::modulePath()}
+        << "token.pub" << true;
+    QTest::newRow("unsigned, for a signer elsewhere")
+        << QStringList{QStringLiteral("--emit-unsigned"), QStringLiteral("--signer-key"), QStringLiteral("key.pub")}
+        << "key.pub" << false;
+    QTest::newRow("unsigned, no signer named") << QStringList{QStringLiteral("--emit-unsigned")} << "" << false;
+}
+
+// The manifest names the key that signs it (or is to sign it) inside the
+// bytes signed: signify's key number and the SHA-256 of the public key.
+void TestSigningCli::manifestNamesItsSigner()
+{
+    QFETCH(QStringList, signing);
+    QFETCH(QString, publicKey);
+    QFETCH(bool, needsToken);
+    std::unique_ptr<SoftToken> token;
+    if (needsToken) {
+        if (!SoftToken::unavailableReason().isEmpty())
+            QSKIP(qPrintable(SoftToken::unavailableReason()));
+        token = std::make_unique<SoftToken>();
+        QVERIFY(tokenWithKey(*token));
+    }
+    const ProgramRun released = run(releaseArguments() + signing,
+                                    {QStringLiteral("VANDREL_PKCS11_PIN=") + QLatin1String(SoftToken::Pin)});
+    QVERIFY2(released.exitCode == 0, released.err.constData());
+    const QJsonObject manifest = QJsonDocument::fromJson(ReadFile(path(Manifest))).object();
+    const QJsonObject signer = manifest.value(QStringLiteral("signer")).toObject();
+    if (publicKey.isEmpty()) {
+        QVERIFY(!manifest.contains(QStringLiteral("signer")));
+        return;
+    }
+    const QByteArray key = ReadFile(path(publicKey));
+    QCOMPARE(signer.value(QStringLiteral("keyNumber")).toString(), KeyNumberOf(key));
+    QCOMPARE(signer.value(QStringLiteral("fingerprint")).toString(), FingerprintOf(key));
+}
+
+// A signature that verifies with a trusted key, but not the key the
+// manifest names as its signer, fails: the manifest says who signs it.
+void TestSigningCli::verifyRefusesAnotherSignerThanNamed()
+{
+    if (Signify().isEmpty())
+        QSKIP("signify-openbsd is not installed (Debian package signify-openbsd)");
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("keys")));
+    QVERIFY(signify({QStringLiteral("-G"), QStringLiteral("-n"), QStringLiteral("-p"), path(QStringLiteral("keys/b.pub")),
+                     QStringLiteral("-s"), path(QStringLiteral("b.sec"))}));
+    QVERIFY(QFile::copy(path(QStringLiteral("key.pub")), path(QStringLiteral("keys/a.pub"))));
+    const ProgramRun emitted = run(releaseArguments() << QStringLiteral("--emit-unsigned") << QStringLiteral("--signer-key")
+                                                      << QStringLiteral("keys/a.pub"));
+    QVERIFY2(emitted.exitCode == 0, emitted.err.constData());
+    QVERIFY(signify({QStringLiteral("-S"), QStringLiteral("-s"), path(QStringLiteral("b.sec")), QStringLiteral("-m"),
+                     path(Manifest)}));
+    const ProgramRun verified =
+        run({QStringLiteral("verify"), Manifest, QStringLiteral("--public-key"), QStringLiteral("keys")});
+    QCOMPARE(verified.exitCode, 1);
+    const QString line = QStringLiteral("%1: FAILED: was made with key %2 from \"keys/b.pub\", but the manifest names key %3")
+                             .arg(Signature, FingerprintOf(ReadFile(path(QStringLiteral("keys/b.pub")))),
+                                  FingerprintOf(ReadFile(path(QStringLiteral("keys/a.pub")))));
+    QVERIFY2(verified.out.contains(line.toUtf8()), verified.out.constData());
+}
+
+// A release of the manifest's first version, which names no signer, signed
+// elsewhere: attach takes the signature and verify names the trusted key.
+void TestSigningCli::firstVersionManifestSigned()
+{
+    if (Signify().isEmpty())
+        QSKIP("signify-openbsd is not installed (Debian package signify-openbsd)");
+    const QString fixture = qEnvironmentVariable("VANDREL_SOURCE_DIR") + QStringLiteral("/tests/release/data/manifest-v1/");
+    for (const char *name : {"release.json", "VandrelSet.ini", "firmware/app.bin", "out/app_out.bin", "out/app.s19",
+                             "out/app.hex"}) {
+        QFile::remove(path(QLatin1String(name)));
+        QVERIFY2(QFile::copy(fixture + QLatin1String(name), path(QLatin1String(name))), name);
+    }
+    QVERIFY(ReadFile(path(QStringLiteral("release.json"))).contains("\"format\": \"vandrel-release/1\""));
+    QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("keys")));
+    QVERIFY(QFile::copy(path(QStringLiteral("key.pub")), path(QStringLiteral("keys/2026.pub"))));
+    QVERIFY(signify({QStringLiteral("-G"), QStringLiteral("-n"), QStringLiteral("-p"), path(QStringLiteral("keys/2027.pub")),
+                     QStringLiteral("-s"), path(QStringLiteral("2027.sec"))}));
+    QVERIFY(signify({QStringLiteral("-S"), QStringLiteral("-s"), path(QStringLiteral("key.sec")), QStringLiteral("-m"),
+                     path(QStringLiteral("release.json")), QStringLiteral("-x"), path(QStringLiteral("made.sig"))}));
+    const ProgramRun attached = run({QStringLiteral("attach"), QStringLiteral("release.json"), QStringLiteral("--signature"),
+                                     QStringLiteral("made.sig"), QStringLiteral("--public-key"), QStringLiteral("keys")});
+    QVERIFY2(attached.exitCode == 0, attached.err.constData());
+    const ProgramRun verified = run({QStringLiteral("verify"), QStringLiteral("release.json"), QStringLiteral("--public-key"),
+                                     QStringLiteral("keys"), QStringLiteral("--require-sources")});
+    QVERIFY2(verified.exitCode == 0, verified.out + verified.err);
+    const QString line = QStringLiteral("release.json.sig: OK: signed by key number %1, SHA-256 fingerprint %2, from "
+                                        "\"keys/2026.pub\"")
+                             .arg(KeyNumberOf(ReadFile(path(QStringLiteral("key.pub")))),
+                                  FingerprintOf(ReadFile(path(QStringLiteral("key.pub")))));
+    QVERIFY2(verified.out.contains(line.toUtf8()), verified.out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestSigningCli)

@@ -75,6 +75,7 @@ class TestManifest : public QObject
 private slots:
     void writesFixedOrder();
     void readsBackWhatIsWritten();
+    void signerReadsBack();
     void readsVersion1();
     void versionsNotMixed_data();
     void versionsNotMixed();
@@ -253,6 +254,22 @@ void TestManifest::readsBackWhatIsWritten()
     QCOMPARE(profile.outputs.at(1).path, QStringLiteral("sub/a.s19"));
 }
 
+// The signer a manifest names reads back as written, and is among the keys
+// a signature covers.
+void TestManifest::signerReadsBack()
+{
+    ReleaseManifest original = SampleManifest();
+    original.signer = ManifestSigner{QByteArray::fromHex("0123456789abcdef"), QString(64, QLatin1Char('e'))};
+    const QByteArray written = ManifestJson(original);
+    QVERIFY(written.contains("\"signer\": {\n    \"keyNumber\": \"0123456789abcdef\",\n    \"fingerprint\": \"eeee"));
+    const ManifestReading reading = ParseManifest(written);
+    QVERIFY2(reading.succeeded(), qPrintable(reading.error));
+    QVERIFY(reading.manifest.signer);
+    QCOMPARE(reading.manifest.signer->keyNumber, original.signer->keyNumber);
+    QCOMPARE(reading.manifest.signer->fingerprint, original.signer->fingerprint);
+    QVERIFY(!ParseManifest(ManifestJson(SampleManifest())).manifest.signer);
+}
+
 // A manifest of the first version, as releases wrote it before, reads as
 // the same release.
 void TestManifest::readsVersion1()
@@ -350,6 +367,16 @@ void TestManifest::hostileValuesRefused_data()
         many.append(i);
     QTest::newRow("too many profiles") << "profiles" << QJsonValue(many) << "profiles holds 1001 items, not 1 to 1000";
     QTest::newRow("a profile a number") << "profiles/0" << QJsonValue(3) << "profiles[0] is not an object";
+    const QString fingerprint(64, QLatin1Char('e'));
+    QTest::newRow("signer's key number short")
+        << "signer" << QJsonValue(QJsonObject{{"keyNumber", "0123"}, {"fingerprint", fingerprint}})
+        << "signer.keyNumber is not 16 lower-case hexadecimal digits";
+    QTest::newRow("signer's key number not hex")
+        << "signer" << QJsonValue(QJsonObject{{"keyNumber", "0123456789abcdeg"}, {"fingerprint", fingerprint}})
+        << "signer.keyNumber is not 16 lower-case hexadecimal digits";
+    QTest::newRow("signer without its fingerprint")
+        << "signer" << QJsonValue(QJsonObject{{"keyNumber", "0123456789abcdef"}}) << "fingerprint";
+    QTest::newRow("signer a text") << "signer" << QJsonValue(QStringLiteral("release.pub")) << "signer is not an object";
 }
 
 void TestManifest::hostileValuesRefused()
