@@ -16,13 +16,19 @@ QString ConversionMessage(const Failure &failure);
 struct WindowFailureText
 {
     FailureKind kind;
-    const char *text; // UTF-8
+    const char *text;  // UTF-8
+    const char *cause; // UTF-8: what it means, said beneath the text; none for a success or a cancel
 };
 extern const WindowFailureText WindowFailureTexts[FailureKindCount];
 
+// A failure in the window's language, shown beneath the fixed text: the
+// file it concerns, what the kind means, and the system's own message.
+// The engine's English line goes to the box's details.
+QString FailureExplanation(const Failure &failure);
+
 // What the fixed text leaves out, shown beneath it: after a success the
-// files written, the image's size and its CRC; after a failure the path and
-// the cause (the engine's English line); "" after a cancel.
+// files written, the image's size and its CRC; after a failure its
+// explanation (FailureExplanation); "" after a cancel.
 QString ConversionDetails(const ConversionResult &result);
 
 #endif

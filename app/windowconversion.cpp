@@ -169,7 +169,8 @@ void MainWindow::setInputsEnabled(bool enabled)
 }
 
 // The design's fixed text, and beneath it what the user needs to act: the
-// files and figures of a success, the path and cause of a failure.
+// files and figures of a success, the path and cause of a failure in the
+// window's language.
 void MainWindow::showOutcome(const ConversionResult &result)
 {
     const bool warning = !result.succeeded() && result.failure.kind() != FailureKind::Cancelled;
@@ -177,6 +178,9 @@ void MainWindow::showOutcome(const ConversionResult &result)
                     warning ? tr("警告") : tr("提示"), ConversionMessage(result.failure),
                     QMessageBox::Ok, this);
     box.setInformativeText(ConversionDetails(result));
+    // The command line's English line, for a report or a search.
+    if (warning)
+        box.setDetailedText(result.failure.text());
     box.exec();
 }
 

@@ -15,7 +15,9 @@
 #include <QFileInfo>
 
 #include <deque>
+#include <exception>
 #include <utility>
+#include <functional>
 #include <future>
 #include <system_error>
 #include <vector>
@@ -69,6 +71,7 @@ ReleaseManifest manifestFrame(const ReleaseRequest &release, QString *error)
 struct WrittenFacts
 {
     QString error;
+    QString fault; // the hashing itself stopped (no memory left): what it threw
     ImageHeader header;
     quint16 crc = 0;
     SourceFormat sourceFormat = SourceFormat::Binary;
@@ -82,11 +85,15 @@ struct WrittenMember
     std::vector<OutputFile *> outputs;
     SourceFormat sourceFormat = SourceFormat::Binary;
     QString sourcePath;
+    std::function<void()> whileHashing; // a test seam
 };
 
-WrittenMember writtenMember(const StagedConversion &staged)
+WrittenMember writtenMember(const StagedConversion &staged, const ReleaseRequest &release, int profileIndex)
 {
-    return {staged.outputs(), staged.facts().source.format, staged.request().sourcePath};
+    WrittenMember member{staged.outputs(), staged.facts().source.format, staged.request().sourcePath, {}};
+    if (release.whileHashing)
+        member.whileHashing = [&release, profileIndex]() { release.whileHashing(profileIndex); };
+    return member;
 }
 
 QString readImage(QFile &image, WrittenFacts &facts)
@@ -120,6 +127,8 @@ WrittenFacts readWritten(const WrittenMember &member)
 {
     const std::vector<OutputFile *> &files = member.outputs;
     WrittenFacts facts;
+    if (member.whileHashing)
+        member.whileHashing();
     facts.sourceFormat = member.sourceFormat;
     if (member.sourceFormat != SourceFormat::Binary)
         readAddressedSource(member, facts);
@@ -132,6 +141,19 @@ WrittenFacts readWritten(const WrittenMember &member)
             facts.error = QStringLiteral("cannot read back %1: %2").arg(Quoted(files[k]->path()), problem);
     }
     return facts;
+}
+
+// readWritten on a worker thread: what it throws (no memory left) comes back
+// as a fault of the release rather than as facts that lack the files.
+WrittenFacts hashWritten(const WrittenMember &member)
+{
+    try {
+        return readWritten(member);
+    } catch (const std::exception &error) {
+        WrittenFacts facts;
+        facts.fault = QString::fromLocal8Bit(error.what());
+        return facts;
+    }
 }
 
 // Reads each member's written files on a thread of its own while the next
@@ -160,9 +182,9 @@ public:
         WrittenFacts &facts = m_facts[member];
         try {
             m_pending.emplace_back(member,
-                                   std::async(std::launch::async, [&facts, written]() { facts = readWritten(written); }));
+                                   std::async(std::launch::async, [&facts, written]() { facts = hashWritten(written); }));
         } catch (const std::system_error &) {
-            facts = readWritten(written); // no thread to be had: here, then
+            facts = hashWritten(written); // no thread to be had: here, then
             ended.push_back(member);
         }
         return ended;
@@ -188,6 +210,10 @@ Failure completeManifest(ReleaseManifest &manifest, const WrittenHashing &hashin
     for (int i = 0; i < manifest.profiles.size(); ++i) {
         ManifestProfile &profile = manifest.profiles[i];
         const WrittenFacts &facts = hashing.facts(std::size_t(i));
+        if (!facts.fault.isEmpty())
+            return Failure(FailureKind::Fault, QStringLiteral("the files of profile %1 could not be hashed: %2")
+                                                   .arg(profile.index)
+                                                   .arg(facts.fault));
         if (!facts.error.isEmpty())
             return Failure(FailureKind::OutputWriteFailed, facts.error);
         if (facts.outputs.size() != std::size_t(profile.outputs.size()))
@@ -275,7 +301,7 @@ Failure RunRelease(const ReleaseRequest &release)
             break;
         // Hashed files are closed until placed: a thousand profiles need not
         // hold every file open at once.
-        for (const std::size_t hashed : hashing.start(i, writtenMember(set.staged(i)))) {
+        for (const std::size_t hashed : hashing.start(i, writtenMember(set.staged(i), release, release.profiles[i].index))) {
             if (!failure)
                 failure = set.closeOutputs(hashed);
         }

@@ -39,6 +39,9 @@ struct ReleaseRequest
     QString toolName;
     QString toolVersion;
     RenameFunction rename; // a test seam; the system's when empty
+    // A test seam: runs in each profile's hashing, on the thread that hashes
+    // (a test throws from it as an allocation could); production leaves it empty.
+    std::function<void(int profileIndex)> whileHashing;
 };
 
 // Converts every profile in turn (each staged: prepared, then written), its

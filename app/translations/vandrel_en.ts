@@ -96,6 +96,122 @@
         <source>CRC-16：%1</source>
         <translation>CRC-16: %1</translation>
     </message>
+    <message>
+        <source>转换的参数不完整或不正确。</source>
+        <translation>The conversion was given incomplete or wrong values.</translation>
+    </message>
+    <message>
+        <source>软件版本须为0到65535之间的十进制整数。</source>
+        <translation>The software version must be a whole decimal number from 0 to 65535.</translation>
+    </message>
+    <message>
+        <source>起始地址须为不超过8位的十六进制数，且映像不能超出FFFFFFFF。</source>
+        <translation>The start address must be a hexadecimal number of at most 8 digits, and the image must not run past FFFFFFFF.</translation>
+    </message>
+    <message>
+        <source>填充字节须为00到FF之间的十六进制数。</source>
+        <translation>The fill byte must be a hexadecimal number from 00 to FF.</translation>
+    </message>
+    <message>
+        <source>VandrelSet.ini无法读取，或缺少所需的内容。</source>
+        <translation>VandrelSet.ini cannot be read, or lacks what is needed.</translation>
+    </message>
+    <message>
+        <source>原始文件不存在、不是普通文件或无法打开。</source>
+        <translation>The source file does not exist, is not a regular file, or cannot be opened.</translation>
+    </message>
+    <message>
+        <source>原始文件加上36字节后超出32位长度。</source>
+        <translation>The source file plus 36 bytes does not fit a 32-bit length.</translation>
+    </message>
+    <message>
+        <source>读取原始文件时出错，或原始文件在读取期间被改动。</source>
+        <translation>Reading the source file failed, or the file changed while it was read.</translation>
+    </message>
+    <message>
+        <source>原始文件不是有效的ELF、Intel HEX或S-record文件。</source>
+        <translation>The source file is not a well-formed ELF, Intel HEX or S-record file.</translation>
+    </message>
+    <message>
+        <source>原始文件中没有数据。</source>
+        <translation>The source file holds no data.</translation>
+    </message>
+    <message>
+        <source>原始文件的数据不是从起始地址加32字节处开始。</source>
+        <translation>The source file&apos;s data does not start at the start address plus 32 bytes.</translation>
+    </message>
+    <message>
+        <source>原始文件数据的地址范围超出上限。</source>
+        <translation>The source file&apos;s data spans more addresses than allowed.</translation>
+    </message>
+    <message>
+        <source>原始文件对同一地址给出了两个不同的值。</source>
+        <translation>The source file gives two different values for the same address.</translation>
+    </message>
+    <message>
+        <source>该路径不能写入%1文件：文件夹须存在，路径不能是原始文件、设置文件或另一个生成文件，也不能正由另一次转换写入。</source>
+        <translation>The %1 file cannot be written here: the folder must exist, and the path must not be the source file, the settings file or another generated file, nor be written by another conversion.</translation>
+    </message>
+    <message>
+        <source>写入%1文件或读回校验时出错，原有文件未改动。</source>
+        <translation>Writing the %1 file or reading it back failed; the existing files are unchanged.</translation>
+    </message>
+    <message>
+        <source>文件不存在。</source>
+        <translation>The file does not exist.</translation>
+    </message>
+    <message>
+        <source>路径无法访问（过长或无效）。</source>
+        <translation>The path cannot be reached (too long or invalid).</translation>
+    </message>
+    <message>
+        <source>不是普通文件（文件夹、管道或设备）。</source>
+        <translation>Not a regular file (a folder, a pipe or a device).</translation>
+    </message>
+    <message>
+        <source>文件无法读取。</source>
+        <translation>The file cannot be read.</translation>
+    </message>
+    <message>
+        <source>文件过大。</source>
+        <translation>The file is too large.</translation>
+    </message>
+    <message>
+        <source>文件无法写入。</source>
+        <translation>The file cannot be written.</translation>
+    </message>
+    <message>
+        <source>该位置已有文件。</source>
+        <translation>A file already stands there.</translation>
+    </message>
+    <message>
+        <source>密钥文件不正确。</source>
+        <translation>The key file is not valid.</translation>
+    </message>
+    <message>
+        <source>清单文件不正确。</source>
+        <translation>The manifest is not valid.</translation>
+    </message>
+    <message>
+        <source>检查未通过。</source>
+        <translation>The check failed.</translation>
+    </message>
+    <message>
+        <source>输出已被关闭。</source>
+        <translation>The output was closed.</translation>
+    </message>
+    <message>
+        <source>转换自身出错（内存不足或程序库异常），没有留下任何文件。</source>
+        <translation>The conversion stopped on a fault of its own (no memory left, a library&apos;s exception); nothing was left behind.</translation>
+    </message>
+    <message>
+        <source>文件：%1</source>
+        <translation>File: %1</translation>
+    </message>
+    <message>
+        <source>系统信息：%1</source>
+        <translation>System message: %1</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

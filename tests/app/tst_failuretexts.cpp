@@ -6,6 +6,7 @@
 #include "failure.h"
 #include "outputkind.h"
 
+#include <QDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(FailureKind)
@@ -69,9 +70,21 @@ void TestFailureTexts::eachKind()
     QFETCH(QString, windowText);
     QFETCH(int, exitStatus);
 
-    Failure failure(kind, QStringLiteral("what failed"));
-    failure.ofOutput(output);
+    Failure failure(kind, QStringLiteral("what failed"), QStringLiteral("Disk on fire"));
+    failure.ofOutput(output).atPath(QStringLiteral("/fw/a\nb.bin"));
     QCOMPARE(ConversionMessage(failure), windowText);
+    // Beneath it, in Chinese: the file (escaped to one line), what the kind
+    // means (naming the output where it concerns one), the system's words;
+    // the English subject is left to the details.
+    if (kind != FailureKind::None && kind != FailureKind::Cancelled) {
+        const QStringList lines = FailureExplanation(failure).split(QLatin1Char('\n'));
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines.first(), QStringLiteral("文件：") + QDir::toNativeSeparators(QStringLiteral("/fw/a")) + QStringLiteral("\\nb.bin"));
+        QCOMPARE(lines.last(), QStringLiteral("系统信息：Disk on fire"));
+        if (output >= 0 && windowText.startsWith(QStringLiteral("生成")))
+            QVERIFY2(lines.at(1).contains(windowText.mid(2, windowText.indexOf(QStringLiteral("文件")) - 2)), qPrintable(lines.at(1)));
+        QVERIFY(!lines.at(1).contains(QStringLiteral("what failed")));
+    }
     QCOMPARE(int(ExitStatusOf(failure)), exitStatus);
     // Whatever the fault, a refused value typed as an option is a usage error.
     QCOMPARE(int(ExitStatusOf(failure.ofOption(QStringLiteral("--image-version")))), kind == FailureKind::None ? 0 : 2);
@@ -83,6 +96,12 @@ void TestFailureTexts::everyKindInEachTable()
     for (int kind = 0; kind < FailureKindCount; ++kind) {
         QCOMPARE(int(WindowFailureTexts[kind].kind), kind);
         QCOMPARE(int(FailureExitStatuses[kind].kind), kind);
+    }
+    // Every failure is explained in the window's language; a success or a
+    // cancel needs no explanation.
+    for (int kind = 0; kind < FailureKindCount; ++kind) {
+        const bool explained = WindowFailureTexts[kind].cause != nullptr;
+        QCOMPARE(explained, kind != int(FailureKind::None) && kind != int(FailureKind::Cancelled));
     }
     // A new kind needs its row in eachKind_data as well as in the tables.
     QCOMPARE(FailureKindCount, 29);

@@ -353,7 +353,11 @@ void TestWindowLanguage::qtBoxesInChinese()
     });
     QVERIFY(seen.shown);
     QCOMPARE(seen.kind, QStringLiteral("box"));
-    QCOMPARE(seen.buttons, QStringList{QStringLiteral("确定")});
+    // A refused conversion also offers its English line behind a Chinese button.
+    QStringList buttons{QStringLiteral("确定")};
+    if (how == QLatin1String("convert"))
+        buttons.append(QStringLiteral("显示详情..."));
+    QCOMPARE(seen.buttons, buttons);
     QCOMPARE(seen.texts.value(0), QStringLiteral("警告"));
 }
 
@@ -418,7 +422,7 @@ void TestWindowLanguage::englishWhenAsked()
 
         const ModalSeen box = ReadModal([&]() { ButtonLabelled(*window, QStringLiteral("Convert"))->click(); });
         QCOMPARE(box.texts.mid(0, 2), (QStringList{"Warning", "Source .bin file not found!"}));
-        QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+        QCOMPARE(box.buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Show Details...")}));
         const ModalSeen chooser = ReadModal([&]() { window->findChild<QAbstractButton *>(QStringLiteral("PBinLineEditChooser"))->click(); });
         QCOMPARE(chooser.lookIn, QStringLiteral("Look in:"));
         QVERIFY2(TextsIn(chooser.texts, true).isEmpty(), qPrintable(TextsIn(chooser.texts, true).join(QLatin1Char('|'))));

@@ -76,6 +76,7 @@ struct BoxSeen
     QString text;
     QString informative;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QString detailed;
 };
 
 // Watches the modal widgets of a run: notes the progress dialog and every
@@ -102,7 +103,7 @@ private:
     void poll()
     {
         if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            boxes.append({box->windowTitle(), box->text(), box->informativeText(), box->icon()});
+            boxes.append({box->windowTitle(), box->text(), box->informativeText(), box->icon(), box->detailedText()});
             box->button(QMessageBox::Ok)->click();
             return;
         }
@@ -630,25 +631,30 @@ QList<BoxSeen> TestWindowRun::convertUnderLimit(MainWindow &window, rlim_t fileS
     return watcher.boxes;
 }
 
-// Each warning keeps its fixed text and says beneath it which path and why,
-// in the system's words; the previous pair stays, with nothing beside it.
+// Each warning keeps its fixed text and says beneath it, in Chinese, which
+// path and why, with the system's own message; the English line of the
+// command line is in the details. The previous pair stays, with nothing
+// beside it.
 void TestWindowRun::failureNamesPathAndCause_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("path"); // relative to the working folder
-    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("cause"); // in the English line
+    QTest::addColumn<QString>("explained"); // beneath the fixed text
 
+    const QString written = QStringLiteral("写入%1文件或读回校验时出错");
+    const QString refused = QStringLiteral("该路径不能写入.bin文件");
     QTest::newRow("size limit") << "rlimit" << QStringLiteral("生成.S19文件写入失败！") << "out/app.s19"
-                                << "File too large";
+                                << "File too large" << written.arg(QStringLiteral(".S19")) + QStringLiteral("，原有文件未改动。\n系统信息：File too large");
     QTest::newRow("full disk") << "tmpfs" << QStringLiteral("生成.bin文件写入失败！") << "out/app.bin"
-                               << "No space left on device";
+                               << "No space left on device" << QStringLiteral("系统信息：No space left on device");
     QTest::newRow("missing folder") << "missing" << QStringLiteral("生成.bin文件路径不正确！") << "none/app.bin"
-                                    << "does not exist";
+                                    << "does not exist" << refused;
     QTest::newRow("FIFO") << "fifo" << QStringLiteral("生成.bin文件路径不正确！") << "out/app.bin"
-                          << "is not a regular file";
+                          << "is not a regular file" << refused;
     QTest::newRow("locked output") << "locked" << QStringLiteral("生成.bin文件路径不正确！") << "out/app.bin"
-                                   << "is being written by another conversion";
+                                   << "is being written by another conversion" << refused;
 }
 
 void TestWindowRun::failureNamesPathAndCause()
@@ -657,6 +663,7 @@ void TestWindowRun::failureNamesPathAndCause()
     QFETCH(QString, message);
     QFETCH(QString, path);
     QFETCH(QString, cause);
+    QFETCH(QString, explained);
 
     const QString out = m_dir->filePath(QStringLiteral("out"));
     bool mounted = false;
@@ -698,8 +705,9 @@ void TestWindowRun::failureNamesPathAndCause()
     QCOMPARE(box.title, QStringLiteral("警告"));
     QCOMPARE(box.icon, QMessageBox::Warning);
     QCOMPARE(box.text, message);
-    QVERIFY2(box.informative.contains(m_dir->filePath(path)), qPrintable(box.informative));
-    QVERIFY2(box.informative.contains(cause), qPrintable(box.informative));
+    QVERIFY2(box.informative.startsWith(QStringLiteral("文件：") + m_dir->filePath(path)), qPrintable(box.informative));
+    QVERIFY2(box.informative.contains(explained), qPrintable(box.informative));
+    QVERIFY2(box.detailed.contains(m_dir->filePath(path)) && box.detailed.contains(cause), qPrintable(box.detailed));
     QVERIFY2(!box.informative.contains(QStringLiteral("Unknown error")), qPrintable(box.informative));
     if (how != QLatin1String("fifo"))
         QCOMPARE(ReadFile(QStringLiteral("out/app.bin")), previousImage);
