@@ -4,6 +4,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace {
 // Qt's own writing of a scalar (escapes, numbers): a one-item array written
 // compactly, brackets cut off.
@@ -75,6 +77,18 @@ OrderedJson &OrderedJson::append(const OrderedJson &item)
 {
     m_items.push_back(item);
     return *this;
+}
+
+OrderedJson OrderedJson::ordered(int (*rank)(const QString &key)) const
+{
+    OrderedJson copy = *this;
+    for (auto &field : copy.m_fields)
+        field.second = field.second.ordered(rank);
+    for (OrderedJson &item : copy.m_items)
+        item = item.ordered(rank);
+    std::stable_sort(copy.m_fields.begin(), copy.m_fields.end(),
+                     [rank](const auto &a, const auto &b) { return rank(a.first) < rank(b.first); });
+    return copy;
 }
 
 QByteArray OrderedJson::toJson(const JsonStyle &style) const

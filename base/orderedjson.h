@@ -15,10 +15,8 @@ struct JsonStyle
     int indent;
     bool emptyOnTwoLines;
 };
-// The release manifest and verify's report: two-space indents, "{}".
+// Every document of this tool: two-space indents, "{}" and "[]" when empty.
 constexpr JsonStyle CompactJsonStyle{2, false};
-// The other documents of the command line, as Qt's indented form lays them out.
-constexpr JsonStyle QtJsonStyle{4, true};
 
 // The one writer of every JSON document: a value whose object keys keep the
 // order they were added in (Qt's own objects sort them), written the same way
@@ -41,6 +39,10 @@ public:
     OrderedJson &append(const OrderedJson &item);
 
     QByteArray toJson(const JsonStyle &style = CompactJsonStyle) const;
+
+    // The value with each object's keys sorted by rank (lower first); keys of
+    // the same rank keep their order.
+    OrderedJson ordered(int (*rank)(const QString &key)) const;
 
 private:
     enum class Kind { Scalar, Object, Array };

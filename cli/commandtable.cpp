@@ -1,5 +1,6 @@
 #include "commandtable.h"
 
+#include "attachcommand.h"
 #include "convertcommand.h"
 #include "factorycommand.h"
 #include "inspectcommand.h"
@@ -22,19 +23,20 @@ std::unique_ptr<Command> Make()
 constexpr int NameColumn = 11;
 } // namespace
 
-const CommandEntry Commands[8] = {
-    {"convert", "write a stamped image and its S-record file", Make<ConvertCommand>},
-    {"profiles", "list the device profiles of a settings file", Make<ProfilesCommand>},
+const CommandEntry Commands[9] = {
+    {"convert", "write a stamped image and its S-record file", true, Make<ConvertCommand>},
+    {"profiles", "list the device profiles of a settings file", true, Make<ProfilesCommand>},
     {"inspect", "check a stamped image and, optionally, its S-record or Intel HEX file and source",
-     Make<InspectCommand>},
+     true, Make<InspectCommand>},
     {"release", "convert several profiles as one set, with a manifest and, optionally, its signature",
-     Make<ReleaseCommand>},
+     false, Make<ReleaseCommand>},
     {"factory", "merge the bootloader, stamped image and data regions of a memory map into one factory file",
-     Make<FactoryCommand>},
-    {"verify", "check a release against its manifest and signature", Make<VerifyCommand>},
-    {"keygen", "make a key pair for signing releases", Make<KeygenCommand>},
+     true, Make<FactoryCommand>},
+    {"verify", "check a release against its manifest and signature", true, Make<VerifyCommand>},
+    {"keygen", "make a key pair for signing releases", false, Make<KeygenCommand>},
+    {"attach", "check a signature made elsewhere and put it beside a release's manifest", false, Make<AttachCommand>},
     {"vectors", "write good and damaged images for a device's own check, with the verdict of each",
-     Make<VectorsCommand>},
+     false, Make<VectorsCommand>},
 };
 
 const CommandEntry *CommandNamed(const QString &name)

@@ -15,10 +15,11 @@ struct CommandEntry
 {
     const char *name;
     const char *summary; // one line for the overview
+    bool writesJson;     // takes --json, and then reports its failures in JSON too
     std::unique_ptr<Command> (*make)();
 };
 
-extern const CommandEntry Commands[8];
+extern const CommandEntry Commands[9];
 
 // The entry named so, or null.
 const CommandEntry *CommandNamed(const QString &name);

@@ -40,7 +40,8 @@ CommandHelp ConvertHelp()
     help.usage = QStringLiteral("[options]");
     help.description = QStringLiteral(
         "Writes the new image (32-byte stamped header, the source, CRC-16 trailer) and its S-record\n"
-        "file, its Intel HEX file or both, with the window's checks and refusals. Every file is written\n"
+        "file, its Intel HEX file, both or neither (only the image when neither --s19 nor --hex is\n"
+        "given, or with --no-records), with the window's checks and refusals. Every file is written\n"
         "under a temporary name beside its target and put in place only when all are complete: a run\n"
         "that fails or is stopped leaves the previous files as they were. A second run onto a file that\n"
         "a run is writing is refused. The time stamped is the local clock, or --time, or the\n"
@@ -49,11 +50,13 @@ CommandHelp ConvertHelp()
         "One record file may go to the standard output (--s19 - or --hex -): the new image is put in\n"
         "place first, with the text complete beside it, then the text is written.\n"
         "Exit status: 0 converted, 1 the conversion was refused or failed, the settings file cannot be\n"
-        "read or gives a bad value, or the output could not be written, 2 usage error.");
+        "read or gives a bad value, or the output could not be written, 2 usage error, 130 interrupted\n"
+        "(every file as it was).");
     help.examples = QStringLiteral(
         "  vandrel-cli convert --source app.bin --image app_out.bin --s19 app.s19 \\\n"
         "      --address 08000000 --image-version 101\n"
         "  vandrel-cli convert --profile 0\n"
+        "  vandrel-cli convert --profile 0 --no-records\n"
         "  vandrel-cli convert --settings site/VandrelSet.ini --profile \"Controller A\" --image-version 102\n"
         "  SOURCE_DATE_EPOCH=1765289400 vandrel-cli convert --profile 0\n"
         "  vandrel-cli convert --profile 0 --time \"2026-12-09 14:30:00\"\n"
@@ -128,15 +131,18 @@ ConvertCommand::ConvertCommand()
                                  "or big."),
                   QStringLiteral("little|big"), QStringLiteral("little"))
     , m_json(QStringLiteral("json"),
-             QStringLiteral("After a successful run, print what was written as one JSON object (format "
-                            "vandrel-convert/1): paths, sizes, the image address, the header fields, the CRC "
+             QStringLiteral("After a successful run, print what was written as one JSON object (schema "
+                            "convert-2, see docs/json.md): paths, sizes, the image address, the header fields, the CRC "
                             "trailer and the SHA-256 of each file; for an addressed source also its format, data "
                             "ranges, fill byte, filled ranges and entry address."))
+    , m_noRecords(QStringLiteral("no-records"),
+                  QStringLiteral("Write only the new image, without the S-record file the profile names (without "
+                                 "--profile, giving neither --s19 nor --hex does the same)."))
     , m_relocate(SourceOptionSet::relocateOption())
 {
     AddHelpOption(m_parser);
     m_parser.addOptions({m_source, m_image, m_srecord, m_hex, m_address, m_version, m_profile, m_settings, m_time,
-                         m_byteOrder, m_json, m_relocate});
+                         m_byteOrder, m_json, m_noRecords, m_relocate});
     m_parser.addOptions(m_sourceOptions.options());
 
     m_help = ConvertHelp();
@@ -269,7 +275,7 @@ Failure ConvertCommand::refuseMissingKeys(const ProfileSettings &settings, const
     {
         const char *key;
         const QCommandLineOption &option;
-    } keys[] = {{"PBin", m_source}, {"NBin", m_image}, {"NS19", m_srecord}};
+    } keys[] = {{"PBin", m_source}, {"NBin", m_image}, {"NS19", m_parser.isSet(m_noRecords) ? m_noRecords : m_srecord}};
     const QStringList missing = settings.missingProfileKeys(index);
     QStringList needed;
     QStringList givenOptions;
@@ -326,8 +332,13 @@ Failure ConvertCommand::readOptions(ConversionRequest &request, RequestFields &f
         fields.srecordPath = m_parser.value(m_srecord);
     if (m_parser.isSet(m_hex))
         fields.hexPath = m_parser.value(m_hex);
-    if (!m_parser.isSet(m_profile) && !m_parser.isSet(m_srecord) && !m_parser.isSet(m_hex))
-        return Failure(FailureKind::Usage, QStringLiteral("--s19 or --hex is missing (or give --profile)"));
+    const bool recordsAsked = m_parser.isSet(m_srecord) || m_parser.isSet(m_hex);
+    if (m_parser.isSet(m_noRecords) && recordsAsked)
+        return Failure(FailureKind::Usage, QStringLiteral("--no-records cannot be given with %1")
+                                               .arg(m_parser.isSet(m_srecord) ? QStringLiteral("--s19")
+                                                                              : QStringLiteral("--hex")));
+    // Only the stamped image: nothing asks for a record file.
+    fields.imageOnly = m_parser.isSet(m_noRecords) || (!m_parser.isSet(m_profile) && !recordsAsked);
     return ReadByteOrder(QStringLiteral("--byte-order"), m_parser.value(m_byteOrder), &fields.littleEndian);
 }
 

@@ -53,6 +53,7 @@ private:
     QCommandLineOption m_time;
     QCommandLineOption m_byteOrder;
     QCommandLineOption m_json;
+    QCommandLineOption m_noRecords;
     QCommandLineOption m_relocate;
     SourceOptionSet m_sourceOptions;
 };

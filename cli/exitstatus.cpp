@@ -1,36 +1,56 @@
 #include "exitstatus.h"
 
+#include "jsondocument.h"
+
 const FailureExitStatus FailureExitStatuses[FailureKindCount] = {
-    {FailureKind::None, ExitSuccess},
-    {FailureKind::Usage, ExitUsage},
-    {FailureKind::VersionInvalid, ExitFailure},
-    {FailureKind::AddressInvalid, ExitFailure},
-    {FailureKind::FillInvalid, ExitFailure},
-    {FailureKind::SettingsInvalid, ExitFailure},
-    {FailureKind::SourceNotFound, ExitFailure},
-    {FailureKind::SourceTooLarge, ExitFailure},
-    {FailureKind::SourceReadFailed, ExitFailure},
-    {FailureKind::SourceFormatInvalid, ExitFailure},
-    {FailureKind::SourceEmpty, ExitFailure},
-    {FailureKind::SourceAddressMismatch, ExitFailure},
-    {FailureKind::SourceSpanTooLarge, ExitFailure},
-    {FailureKind::SourceOverlap, ExitFailure},
-    {FailureKind::OutputPathInvalid, ExitFailure},
-    {FailureKind::OutputWriteFailed, ExitFailure},
-    {FailureKind::FileMissing, ExitFailure},
-    {FailureKind::FileUnreachable, ExitFailure},
-    {FailureKind::NotRegularFile, ExitFailure},
-    {FailureKind::FileUnreadable, ExitFailure},
-    {FailureKind::FileTooLarge, ExitFailure},
-    {FailureKind::FileUnwritable, ExitFailure},
-    {FailureKind::FileExists, ExitFailure},
-    {FailureKind::KeyInvalid, ExitFailure},
-    {FailureKind::ManifestInvalid, ExitFailure},
-    {FailureKind::CheckFailed, ExitFailure},
-    {FailureKind::OutputClosed, ExitClosedPipe},
-    {FailureKind::Cancelled, ExitFailure},
-    {FailureKind::Fault, ExitFailure},
+    {FailureKind::None, ExitSuccess, "none"},
+    {FailureKind::Usage, ExitUsage, "usage"},
+    {FailureKind::VersionInvalid, ExitFailure, "versionInvalid"},
+    {FailureKind::AddressInvalid, ExitFailure, "addressInvalid"},
+    {FailureKind::FillInvalid, ExitFailure, "fillInvalid"},
+    {FailureKind::SettingsInvalid, ExitFailure, "settingsInvalid"},
+    {FailureKind::SourceNotFound, ExitFailure, "sourceNotFound"},
+    {FailureKind::SourceTooLarge, ExitFailure, "sourceTooLarge"},
+    {FailureKind::SourceReadFailed, ExitFailure, "sourceReadFailed"},
+    {FailureKind::SourceFormatInvalid, ExitFailure, "sourceFormatInvalid"},
+    {FailureKind::SourceEmpty, ExitFailure, "sourceEmpty"},
+    {FailureKind::SourceAddressMismatch, ExitFailure, "sourceAddressMismatch"},
+    {FailureKind::SourceSpanTooLarge, ExitFailure, "sourceSpanTooLarge"},
+    {FailureKind::SourceOverlap, ExitFailure, "sourceOverlap"},
+    {FailureKind::OutputPathInvalid, ExitFailure, "outputPathInvalid"},
+    {FailureKind::OutputWriteFailed, ExitFailure, "outputWriteFailed"},
+    {FailureKind::FileMissing, ExitFailure, "fileMissing"},
+    {FailureKind::FileUnreachable, ExitFailure, "fileUnreachable"},
+    {FailureKind::NotRegularFile, ExitFailure, "notRegularFile"},
+    {FailureKind::FileUnreadable, ExitFailure, "fileUnreadable"},
+    {FailureKind::FileTooLarge, ExitFailure, "fileTooLarge"},
+    {FailureKind::FileUnwritable, ExitFailure, "fileUnwritable"},
+    {FailureKind::FileExists, ExitFailure, "fileExists"},
+    {FailureKind::KeyInvalid, ExitFailure, "keyInvalid"},
+    {FailureKind::ManifestInvalid, ExitFailure, "manifestInvalid"},
+    {FailureKind::CheckFailed, ExitFailure, "checkFailed"},
+    {FailureKind::OutputClosed, ExitClosedPipe, "outputClosed"},
+    {FailureKind::Cancelled, ExitFailure, "cancelled"},
+    {FailureKind::Fault, ExitFailure, "fault"},
 };
+
+namespace {
+QString &JsonFailureCommand()
+{
+    static QString command;
+    return command;
+}
+} // namespace
+
+QString FailureKindName(FailureKind kind)
+{
+    return QLatin1String(FailureExitStatuses[int(kind)].name);
+}
+
+void ReportFailuresAsJson(const QString &command)
+{
+    JsonFailureCommand() = command;
+}
 
 ExitStatus ExitStatusOf(const Failure &failure)
 {
@@ -42,6 +62,10 @@ ExitStatus ExitStatusOf(const Failure &failure)
 int ReportFailure(const Failure &failure, const QString &command)
 {
     const ExitStatus status = ExitStatusOf(failure);
+    // Before stderr's line: a script that reads both sees the document whole.
+    if (failure && status != ExitClosedPipe && !JsonFailureCommand().isEmpty()
+        && !WriteStandardOutput(JsonErrorText(JsonFailureCommand(), failure, status)) && StandardOutputClosedByReader())
+        return ExitClosedPipe;
     if (status == ExitUsage)
         return UsageError(failure.text(), command);
     // A reader that closed its end early has its answer: nothing more is said.

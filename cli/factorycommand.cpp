@@ -75,7 +75,7 @@ FactoryCommand::FactoryCommand()
                  .arg(LastCalendarYear),
              StampTimeFormat())
     , m_json(QStringLiteral("json"),
-             QStringLiteral("Print the layout as one JSON object (format vandrel-factory/1) instead of text."))
+             QStringLiteral("Print the layout as one JSON object (its \"$schema\" names factory-1) instead of text."))
 {
     AddHelpOption(m_parser);
     m_parser.addOptions({m_settings, m_profile, m_formats, m_maxSize, m_address, m_version, m_time, m_json});

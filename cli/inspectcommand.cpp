@@ -75,8 +75,11 @@ InspectCommand::InspectCommand()
                                "(default: the lowest data address)."),
                 QStringLiteral("HEX"))
     , m_strict(QStringLiteral("strict"),
-               QStringLiteral("With --s19 or --hex: a file not in this tool's own layout fails (s19-lines, hex-lines)."))
+               QStringLiteral("With --s19 or --hex: a file not in this tool's own layout fails (s19Lines, hexLines)."))
     , m_json(QStringLiteral("json"), QStringLiteral("Print the report as one JSON object."))
+    , m_quiet(QStringLiteral("quiet"),
+              QStringLiteral("Print no report: the exit status says whether every check holds, and each check "
+                             "that fails is one line on stderr."))
     , m_map(QStringLiteral("map"),
             QStringLiteral("Check a factory file instead of an image, against the memory map of this profile (its "
                            "index from 0, or its name): the stamped image at its slot and its verdict, every other "
@@ -86,15 +89,15 @@ InspectCommand::InspectCommand()
                  QStringLiteral("FILE"), SettingsFileName())
 {
     AddHelpOption(m_parser);
-    m_parser.addOptions({m_srecord, m_intelHex, m_source, m_address, m_strict, m_json, m_map, m_settings});
+    m_parser.addOptions({m_srecord, m_intelHex, m_source, m_address, m_strict, m_json, m_quiet, m_map, m_settings});
     m_parser.addOptions(m_sourceOptions.options());
     m_parser.addPositionalArgument(QStringLiteral("IMAGE.bin"), QStringLiteral("The stamped image to check."));
 
     m_help.command = QStringLiteral("inspect");
     m_help.usage = QStringLiteral("IMAGE.bin [--s19 FILE.s19] [--hex FILE.hex] [--address HEX] [--strict]\n"
                                   "       [--source FILE [--source-format FORMAT] [--fill HEX] [--crop START-END]]\n"
-                                  "       [--json]\n"
-                                  "       FACTORY.bin --map INDEX|NAME [--settings FILE] [--json]");
+                                  "       [--json | --quiet]\n"
+                                  "       FACTORY.bin --map INDEX|NAME [--settings FILE] [--json | --quiet]");
     m_help.description = QStringLiteral(
         "Prints the header fields and trailer of a stamped image and a verdict per check: magic in\n"
         "either byte order agreeing with the littleEndian field, length equal to the file size, header\n"
@@ -109,12 +112,13 @@ InspectCommand::InspectCommand()
         "found at its slot and its verdict, each other region equal to its file (or erased) and the\n"
         "erased value wherever no content is.\n"
         "Exit status: 0 every check holds, 1 a check failed, a file cannot be read or the report\n"
-        "cannot be written, 2 usage error.");
+        "cannot be written, 2 usage error, 130 interrupted.");
     m_help.examples = QStringLiteral(
         "  vandrel-cli inspect out/app_out.bin\n"
         "  vandrel-cli inspect out/app_out.bin --s19 out/app.s19 --address 08000000 --strict\n"
         "  vandrel-cli inspect out/app_out.bin --hex objcopy.hex --s19 srec_cat.s19 --source build/app.bin\n"
         "  vandrel-cli inspect out/app_out.bin --s19 out/app.s19 --json\n"
+        "  vandrel-cli inspect out/app_out.bin --hex out/app.hex --quiet && echo sound\n"
         "  ssh builder cat app.s19 | vandrel-cli inspect app_out.bin --s19 - --address 08000000\n"
         "  vandrel-cli inspect out/app_out.bin --source build/app.elf --fill FF\n"
         "  vandrel-cli inspect out/board_factory.bin --map 0 --settings VandrelSet.ini\n");
@@ -159,6 +163,8 @@ Failure InspectCommand::readChoices(Choices &choices) const
     if (positional.size() != 1)
         return Usage(positional.isEmpty() ? QStringLiteral("no image given")
                                           : QStringLiteral("one image at a time, not %1").arg(positional.size()));
+    if (m_parser.isSet(m_json) && m_parser.isSet(m_quiet))
+        return Usage(QStringLiteral("--json and --quiet cannot be given together"));
     choices.imagePath = positional.constFirst();
     if (choices.imagePath.isEmpty())
         return Usage(QStringLiteral("the image needs a file name (it is empty)"));
@@ -280,6 +286,11 @@ Failure InspectCommand::inspect(const Choices &choices, Files &files, Inspection
 
 int InspectCommand::printReport(const InspectionReport &report) const
 {
+    if (m_parser.isSet(m_quiet)) {
+        for (const QString &line : report.failures())
+            PrintError(line);
+        return report.passed() ? ExitSuccess : ExitFailure;
+    }
     // JSON is UTF-8 whatever the terminal's encoding.
     const int written = m_parser.isSet(m_json)
         ? PrintJsonDocument(JsonDocumentText(m_help.command, report.jsonObject()))

@@ -55,9 +55,10 @@ private:
     QCommandLineOption m_address;
     QCommandLineOption m_strict;
     QCommandLineOption m_json;
+    QCommandLineOption m_quiet;
     QCommandLineOption m_map;
     QCommandLineOption m_settings;
-    SourceOptionSet m_sourceOptions;
+    SourceOptionSet m_sourceOptions{SourceOptionSet::FillDefault::Erased}; // inspect reads no settings file
 };
 
 #endif

@@ -1,15 +1,49 @@
 #include "jsondocument.h"
 
+#include "exitstatus.h"
+#include "jsonvocabulary.h"
 #include "messagetext.h"
-#include "orderedjson.h"
 
-QByteArray JsonDocumentText(const QString &command, const QJsonObject &object)
+const JsonDocumentVersion JsonDocumentVersions[6] = {
+    {"convert", 2}, {"inspect", 2}, {"profiles", 2}, {"verify", 2}, {"factory", 1}, {"error", 1},
+};
+
+QString JsonDocumentSchema(const QString &document)
 {
-    OrderedJson document = OrderedJson::object().add(
-        QStringLiteral("format"), OrderedJson::string(QStringLiteral("vandrel-%1/%2").arg(command).arg(JsonFormatVersion)));
-    for (auto member = object.constBegin(); member != object.constEnd(); ++member)
-        document.add(member.key(), OrderedJson::fromQt(member.value()));
-    return document.toJson(QtJsonStyle);
+    for (const JsonDocumentVersion &entry : JsonDocumentVersions) {
+        if (document == QLatin1String(entry.name))
+            return JsonSchemaId(document, entry.version);
+    }
+    Q_UNREACHABLE();
+    return QString();
+}
+
+QByteArray JsonDocumentText(const QString &document, const OrderedJson &object)
+{
+    OrderedJson top = object;
+    top.add(JsonSchemaKey(), OrderedJson::string(JsonDocumentSchema(document)));
+    return InVocabularyOrder(top).toJson();
+}
+
+QByteArray JsonDocumentText(const QString &document, const QJsonObject &object)
+{
+    return JsonDocumentText(document, OrderedJson::fromQt(object));
+}
+
+QByteArray JsonErrorText(const QString &command, const Failure &failure, int exitStatus)
+{
+    OrderedJson error = OrderedJson::object();
+    error.add(QStringLiteral("kind"), OrderedJson::string(FailureKindName(failure.kind())));
+    if (!failure.path().isEmpty())
+        error.add(QStringLiteral("path"), OrderedJson::string(failure.path()));
+    if (!failure.option().isEmpty())
+        error.add(QStringLiteral("option"), OrderedJson::string(failure.option()));
+    error.add(QStringLiteral("message"), OrderedJson::string(failure.text()));
+    error.add(QStringLiteral("exitStatus"), OrderedJson::number(exitStatus));
+    return JsonDocumentText(QStringLiteral("error"),
+                            OrderedJson::object()
+                                .add(QStringLiteral("command"), OrderedJson::string(command))
+                                .add(QStringLiteral("error"), error));
 }
 
 QString JsonAddress(quint32 address)

@@ -22,7 +22,7 @@ QString overview()
 {
     return QStringLiteral(
                "Usage: vandrel-cli COMMAND [options]\n"
-               "       vandrel-cli --help | --version\n"
+               "       vandrel-cli help [COMMAND] | --help | --version\n"
                "\n"
                "Stamps firmware images and writes their S-record files, as the Vandrel window does, and\n"
                "checks images and S-record files.\n"
@@ -32,23 +32,39 @@ QString overview()
         + QStringLiteral(
                "\n"
                "Options:\n"
-               "  -h, --help     Displays this help: every command and option.\n"
+               "  -h, --help     Displays this list of commands.\n"
                "  -v, --version  Displays the version of vandrel-cli.\n"
                "\n"
                "Exit status: 0 success, 1 the run failed or a check did not hold, 2 usage error;\n"
+               "130 after an interrupt (Ctrl+C; 143 after SIGTERM), its temporary files removed;\n"
                "141 when the reader of the standard output closed it early (a listing or report piped\n"
                "into head), as for a program that SIGPIPE ends.\n"
                "\n"
-               "Run 'vandrel-cli COMMAND --help' for one command.\n");
+               "Run 'vandrel-cli help COMMAND' or 'vandrel-cli COMMAND --help' for one command's whole help.\n");
 }
 
-// The overview, then every command's whole help.
-QString wholeHelp()
+// vandrel-cli help [COMMAND]: the overview, or the command's whole help.
+int helpCommand(const QStringList &arguments)
 {
-    QString text = overview();
-    for (const CommandEntry &entry : Commands)
-        text += QLatin1Char('\n') + entry.make()->help();
-    return text;
+    if (arguments.isEmpty())
+        return PrintStandardOutput(overview());
+    if (arguments.size() > 1)
+        return UsageError(QStringLiteral("help takes one command, not %1").arg(arguments.size()));
+    if (const CommandEntry *entry = CommandNamed(arguments.constFirst()))
+        return PrintStandardOutput(entry->make()->help());
+    return UsageError(QStringLiteral("no command \"%1\" (%2)").arg(arguments.constFirst(), CommandNamesText()));
+}
+
+// --json as an option of its own, before any "--" that ends the options.
+bool JsonAsked(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1String("--"))
+            return false;
+        if (argument == QLatin1String("--json"))
+            return true;
+    }
+    return false;
 }
 
 int runCommand(int argc, char *argv[])
@@ -60,10 +76,16 @@ int runCommand(int argc, char *argv[])
 
     const QStringList arguments = QCoreApplication::arguments();
     const QString command = arguments.value(1);
-    if (const CommandEntry *entry = CommandNamed(command))
+    if (const CommandEntry *entry = CommandNamed(command)) {
+        // From here on, even a usage error is a document for the script.
+        if (entry->writesJson && JsonAsked(arguments.mid(2)))
+            ReportFailuresAsJson(command);
         return entry->make()->run(arguments.mid(2));
+    }
+    if (command == QLatin1String("help"))
+        return helpCommand(arguments.mid(2));
     if (command == QLatin1String("-h") || command == QLatin1String("--help"))
-        return PrintStandardOutput(wholeHelp());
+        return PrintStandardOutput(overview());
     if (command == QLatin1String("-v") || command == QLatin1String("--version"))
         return PrintStandardOutput(QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
                                                                  QCoreApplication::applicationVersion()));
@@ -95,9 +117,9 @@ int main(int argc, char *argv[])
     try {
         return runCommand(argc, argv);
     } catch (const std::bad_alloc &) {
-        PrintError(QStringLiteral("the run stopped on a fault: not enough memory"));
+        return ReportFailure(Failure(FailureKind::Fault, QStringLiteral("the run stopped on a fault: not enough memory")));
     } catch (const std::exception &error) {
-        PrintError(QStringLiteral("the run stopped on a fault: %1").arg(QString::fromLocal8Bit(error.what())));
+        return ReportFailure(Failure(FailureKind::Fault, QStringLiteral("the run stopped on a fault: %1")
+                                                             .arg(QString::fromLocal8Bit(error.what()))));
     }
-    return ExitFailure;
 }

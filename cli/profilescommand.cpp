@@ -57,9 +57,12 @@ ProfilesCommand::ProfilesCommand()
     , m_json(QStringLiteral("json"),
              QStringLiteral("Print the listing as one JSON object: the [Sys] values, and per profile its index, "
                             "name, three paths and the warnings about its values."))
+    , m_check(QStringLiteral("check"),
+              QStringLiteral("Fail (exit status 1) when the settings file gives any warning, each said on stderr "
+                             "as always: a gate for a pipeline."))
 {
     AddHelpOption(m_parser);
-    m_parser.addOptions({m_settings, m_sourcePath, m_imagePath, m_srecordPath, m_json});
+    m_parser.addOptions({m_settings, m_sourcePath, m_imagePath, m_srecordPath, m_json, m_check});
 
     m_help.command = QStringLiteral("profiles");
     m_help.usage = QStringLiteral("[options]");
@@ -67,11 +70,12 @@ ProfilesCommand::ProfilesCommand()
         "Lists the device profiles of the settings file with their paths, and the start address and\n"
         "version of its [Sys] section, with a warning on stderr for each value that reads otherwise\n"
         "than written and each listed profile without its section or one of its keys.\n"
-        "Exit status: 0 listed, 1 the settings file cannot be read or the listing cannot be written,\n"
-        "2 usage error.");
+        "Exit status: 0 listed, 1 the settings file cannot be read, the listing cannot be written or,\n"
+        "with --check, a warning was given, 2 usage error, 130 interrupted.");
     m_help.examples = QStringLiteral(
         "  vandrel-cli profiles\n"
         "  vandrel-cli profiles --settings examples/VandrelSet.ini\n"
+        "  vandrel-cli profiles --settings site/VandrelSet.ini --check\n"
         "  vandrel-cli profiles --json | python3 -c 'import json,sys; print(json.load(sys.stdin)[\"profiles\"][0][\"name\"])'\n"
         "  vandrel-cli inspect \"$(vandrel-cli profiles --image-path 0)\"\n");
 }
@@ -102,9 +106,11 @@ int ProfilesCommand::run(const QStringList &arguments)
             return usage(QStringLiteral("give one of --source-path, --image-path and --s19-path"));
         chosen = option;
     }
-    if (chosen && m_parser.isSet(m_json))
-        return usage(QStringLiteral("--json lists every profile; it cannot be given with %1")
-                         .arg(OptionText(chosen->names().constFirst())));
+    for (const QCommandLineOption *listing : {&m_json, &m_check}) {
+        if (chosen && m_parser.isSet(*listing))
+            return usage(QStringLiteral("%1 lists every profile; it cannot be given with %2")
+                             .arg(OptionText(listing->names().constFirst()), OptionText(chosen->names().constFirst())));
+    }
 
     const QString settingsFile = m_parser.value(m_settings);
     const ProfileSettings settings(settingsFile);
@@ -174,9 +180,19 @@ void ProfilesCommand::printWarnings(const QVector<SettingsWarning> &warnings, co
     }
 }
 
+int ProfilesCommand::checked(int written, int warnings) const
+{
+    if (written != ExitSuccess || !m_parser.isSet(m_check) || warnings == 0)
+        return written;
+    PrintError(QStringLiteral("--check: the settings file gave %1 warning%2")
+                   .arg(warnings)
+                   .arg(warnings == 1 ? QString() : QStringLiteral("s")));
+    return ExitFailure;
+}
+
 int ProfilesCommand::printProfiles(const ProfileSettings &settings, const QString &settingsFile) const
 {
-    profileWarnings(settings, settingsFile);
+    const int warnings = SystemWarnings(settings, settingsFile).size() + profileWarnings(settings, settingsFile).size();
     QTextStream &out = StandardOutput();
     out << "Settings file " << Shown(settingsFile) << '\n'
         << "  start address  " << Shown(settings.startAddress()) << '\n'
@@ -189,7 +205,7 @@ int ProfilesCommand::printProfiles(const ProfileSettings &settings, const QStrin
             << "     image   " << Shown(paths.imagePath) << '\n'
             << "     s19     " << Shown(paths.srecordPath) << '\n';
     }
-    return FinishStandardOutput();
+    return checked(FinishStandardOutput(), warnings);
 }
 
 int ProfilesCommand::printJson(const ProfileSettings &settings, const QString &settingsFile) const
@@ -211,7 +227,7 @@ int ProfilesCommand::printJson(const ProfileSettings &settings, const QString &s
     }
     const std::optional<quint32> address = ParseStartAddress(settings.startAddress());
     const std::optional<quint16> version = ParseVersion(settings.version());
-    const QJsonObject listing{
+    QJsonObject listing{
         {QStringLiteral("settings"), QJsonObject{{QStringLiteral("path"), settingsFile}}},
         {QStringLiteral("imageAddress"), address ? QJsonValue(JsonAddress(*address)) : QJsonValue()},
         {QStringLiteral("version"), version ? QJsonValue(int(*version)) : QJsonValue()},
@@ -219,5 +235,7 @@ int ProfilesCommand::printJson(const ProfileSettings &settings, const QString &s
         {QStringLiteral("profiles"), profiles},
         {QStringLiteral("warnings"), warningsJson(warningsOf(warnings, QStringLiteral("Sys")))},
     };
-    return PrintJsonDocument(JsonDocumentText(m_help.command, listing));
+    if (m_parser.isSet(m_check))
+        listing.insert(QStringLiteral("passed"), warnings.isEmpty());
+    return checked(PrintJsonDocument(JsonDocumentText(m_help.command, listing)), warnings.size());
 }

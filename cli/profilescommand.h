@@ -25,6 +25,8 @@ private:
     int printPath(const ProfileSettings &settings, const QString &settingsFile, const QCommandLineOption &chosen) const;
     int printProfiles(const ProfileSettings &settings, const QString &settingsFile) const;
     int printJson(const ProfileSettings &settings, const QString &settingsFile) const;
+    // With --check, a listing with warnings fails the run.
+    int checked(int written, int warnings) const;
     QVector<SettingsWarning> profileWarnings(const ProfileSettings &settings, const QString &settingsFile) const;
     void printWarnings(const QVector<SettingsWarning> &warnings, const ProfileSettings &settings,
                        const QString &settingsFile) const;
@@ -36,6 +38,7 @@ private:
     QCommandLineOption m_imagePath;
     QCommandLineOption m_srecordPath;
     QCommandLineOption m_json;
+    QCommandLineOption m_check;
 };
 
 #endif

@@ -58,7 +58,8 @@ VectorsCommand::VectorsCommand()
         "checksum, byte-order flag, reserved bytes, length, too large for the slot, truncated, CRC,\n"
         "trailer). The folder is made when missing; its files are written whole or not at all, as\n"
         "convert writes its outputs, and never over the source. The same options write the same files.\n"
-        "Exit status: 0 written, 1 the source cannot be read or a file cannot be written, 2 usage error.");
+        "Exit status: 0 written, 1 the source cannot be read or a file cannot be written, 2 usage error,\n"
+        "130 interrupted.");
     m_help.examples = QStringLiteral(
         "  vandrel-cli vectors test/vectors\n"
         "  vandrel-cli vectors test/vectors --source build/app.bin --image-version 101\n");

@@ -21,13 +21,17 @@ public:
 
 private:
     int printText(const QString &manifestPath, const ReleaseVerification &verification) const;
+    int printFailures(const QString &manifestPath, const ReleaseVerification &verification) const;
     int printJson(const QString &manifestPath, const ReleaseVerification &verification) const;
+    QString keyPathShown() const;
 
     QCommandLineParser m_parser;
     CommandHelp m_help;
     QCommandLineOption m_publicKey;
+    QCommandLineOption m_revoked;
     QCommandLineOption m_requireSources;
     QCommandLineOption m_json;
+    QCommandLineOption m_quiet;
 };
 
 #endif

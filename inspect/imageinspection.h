@@ -40,10 +40,10 @@ struct ImageInspection
 namespace ImageCheckName {
 inline QString Magic() { return QStringLiteral("magic"); }
 inline QString Length() { return QStringLiteral("length"); }
-inline QString HeaderChecksum() { return QStringLiteral("header-checksum"); }
+inline QString HeaderChecksum() { return QStringLiteral("headerChecksum"); }
 inline QString Reserved() { return QStringLiteral("reserved"); }
 inline QString Crc() { return QStringLiteral("crc"); }
-inline QString TrailerPadding() { return QStringLiteral("trailer-padding"); }
+inline QString TrailerPadding() { return QStringLiteral("trailerPadding"); }
 }
 
 // Bytes read at a time: large enough to read fast, small enough that no

@@ -1,6 +1,7 @@
 #include "inspectionreport.h"
 
 #include "calendar.h"
+#include "jsonvocabulary.h"
 #include "messagetext.h"
 #include "orderedjson.h"
 
@@ -122,8 +123,8 @@ QJsonObject recordFileObject(const QString &path, const RecordFileInspection &fi
         {QStringLiteral("highestAddress"), addressValue(file.highestAddress)},
         {QStringLiteral("imageAddress"), addressValue(file.imageAddress)},
         {QStringLiteral("headerText"), file.headerText.isNull() ? QJsonValue(QJsonValue::Null) : QJsonValue(file.headerText)},
-        {QStringLiteral("startAddress"), startAddressValue(file.startAddress)},
-        {QStringLiteral("startRecord"), textValue(file.startRecord)},
+        {QStringLiteral("entryAddress"), startAddressValue(file.startAddress)},
+        {QStringLiteral("entryRecord"), textValue(file.startRecord)},
         {QStringLiteral("passed"), file.passed()},
         {QStringLiteral("checks"), checksObject(file.checks)},
     };
@@ -175,7 +176,7 @@ QJsonValue ImageHeaderJson(const ImageInspection &image)
     return QJsonObject{
         {QStringLiteral("length"), double(image.header.length)},
         {QStringLiteral("magic"), HexNumber(image.header.magic, 8)},
-        {QStringLiteral("byteOrder"), byteOrderText(image)},
+        {QStringLiteral("byteOrder"), JsonByteOrder(image.littleEndian)},
         {QStringLiteral("littleEndian"), double(image.header.littleEndian)},
         {QStringLiteral("seconds"), double(image.header.seconds)},
         {QStringLiteral("stampTime"), stampTime.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(stampTime)},
@@ -237,9 +238,28 @@ QString InspectionReport::text() const
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
+QStringList InspectionReport::failures() const
+{
+    QStringList lines;
+    const auto add = [&lines](const QString &path, const QVector<InspectionCheck> &checks) {
+        for (const InspectionCheck &check : checks) {
+            if (!check.passed && check.counts)
+                lines << QStringLiteral("%1: %2 failed: %3").arg(path, check.name, check.detail);
+        }
+    };
+    add(imagePath, image.checks);
+    if (srecords)
+        add(srecordPath, srecords->checks);
+    if (intelHex)
+        add(intelHexPath, intelHex->checks);
+    if (source)
+        add(sourcePath, source->checks);
+    return lines;
+}
+
 QByteArray InspectionReport::json() const
 {
-    return OrderedJson::fromQt(jsonObject()).toJson(QtJsonStyle);
+    return InVocabularyOrder(OrderedJson::fromQt(jsonObject())).toJson();
 }
 
 QJsonObject InspectionReport::jsonObject() const

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -27,6 +28,9 @@ struct InspectionReport
 
     bool passed() const;
     QString text() const;
+    // Only the checks that fail the inspection, one line each:
+    // "PATH: NAME failed: detail" (for --quiet).
+    QStringList failures() const;
     QByteArray json() const;
     QJsonObject jsonObject() const; // what json() writes
 };

@@ -15,13 +15,13 @@ namespace IntelHexCheckName {
 // The layout this tool writes: 16-byte data records in address order, type
 // 04 records where the upper address changes, the end-of-file line, upper-case
 // hex, LF ends.
-inline QString Lines() { return QStringLiteral("hex-lines"); }
+inline QString Lines() { return QStringLiteral("hexLines"); }
 // Every line a well-formed record of types 00-05, an end-of-file record last.
-inline QString Records() { return QStringLiteral("hex-records"); }
-inline QString Checksums() { return QStringLiteral("hex-checksums"); }
+inline QString Records() { return QStringLiteral("hexRecords"); }
+inline QString Checksums() { return QStringLiteral("hexChecksums"); }
 // The data by address equal to the image from the address on: no byte
 // different, missing, given twice with different values, or outside.
-inline QString Data() { return QStringLiteral("hex-data"); }
+inline QString Data() { return QStringLiteral("hexData"); }
 }
 
 // Reads any well-formed Intel HEX file: data records (00) of any length in
@@ -32,7 +32,7 @@ inline QString Data() { return QStringLiteral("hex-data"); }
 // cross its segment's end stops the reading as ambiguous, as a source's
 // reading refuses it (see IntelHexSegmentCrossing). Image offset k is expected at imageAddress + k;
 // without an address, at the lowest data address. The image must be readable
-// at any offset. The layout check (hex-lines) counts only when strictLayout
+// at any offset. The layout check (hexLines) counts only when strictLayout
 // is set.
 RecordFileInspection InspectIntelHex(QIODevice *hex, QIODevice *image,
                                      std::optional<quint32> imageAddress = std::nullopt,

@@ -1,8 +1,11 @@
 #include "manifestreader.h"
 
+#include "jsonvocabulary.h"
+
 #include "manifestvalues.h"
 #include "messagetext.h"
 #include "outputkind.h"
+#include "signature.h"
 #include "sourceformat.h"
 
 #include <QJsonArray>
@@ -11,6 +14,22 @@
 
 namespace {
 constexpr int MaxOutputs = 3;
+
+// The keys that version 2 renamed, as version 1 spells them.
+struct ManifestKeys
+{
+    QString imageAddress;
+    QString version;
+    QString stampTime;
+    bool crcInTrailer;
+};
+
+ManifestKeys keysOf(int version)
+{
+    if (version == 1)
+        return {QStringLiteral("startAddress"), QStringLiteral("softwareVersion"), QStringLiteral("calendar"), false};
+    return {QStringLiteral("imageAddress"), QStringLiteral("version"), QStringLiteral("stampTime"), true};
+}
 
 // The formats a source is read in; never "auto": a release names what it read.
 QStringList sourceFormatNames()
@@ -63,7 +82,8 @@ void readOutputs(ManifestValues &values, const QJsonObject &object, const QStrin
     }
 }
 
-ManifestProfile readProfile(ManifestValues &values, const QJsonValue &value, const QString &place)
+ManifestProfile readProfile(ManifestValues &values, const QJsonValue &value, const QString &place,
+                            const ManifestKeys &keys)
 {
     ManifestProfile profile;
     const QJsonObject object = values.object(value, place);
@@ -75,34 +95,69 @@ ManifestProfile readProfile(ManifestValues &values, const QJsonValue &value, con
     profile.source = ManifestSource{sourceFile.path,
                                     values.oneOf(source, QStringLiteral("format"), sourcePlace, sourceFormatNames()),
                                     sourceFile.size, sourceFile.sha256};
-    profile.startAddress = values.hexNumber(object, QStringLiteral("startAddress"), place, 8);
-    profile.softwareVersion = quint16(values.whole(object, QStringLiteral("softwareVersion"), place, 0xFFFF));
+    profile.startAddress = values.hexNumber(object, keys.imageAddress, place, 8);
+    profile.softwareVersion = quint16(values.whole(object, keys.version, place, 0xFFFF));
     profile.littleEndian = values.oneOf(object, QStringLiteral("byteOrder"), place,
                                         {QStringLiteral("big"), QStringLiteral("little")})
                                == QLatin1String("little");
     const QString headerPlace = place + QStringLiteral(".header");
     profile.header = readHeader(values, values.object(object.value(QStringLiteral("header")), headerPlace),
                                 headerPlace);
-    profile.crc = quint16(values.hexNumber(object, QStringLiteral("crc"), place, 4));
+    if (keys.crcInTrailer) {
+        const QString trailerPlace = place + QStringLiteral(".trailer");
+        const QJsonObject trailer = values.object(object.value(QStringLiteral("trailer")), trailerPlace);
+        profile.crc = quint16(values.hexNumber(trailer, QStringLiteral("crc"), trailerPlace, 4));
+    } else {
+        profile.crc = quint16(values.hexNumber(object, QStringLiteral("crc"), place, 4));
+    }
     readOutputs(values, object, place, profile);
     return profile;
 }
 
+// Which version the document is: version 1 says "format", later ones "$schema".
+int readVersion(ManifestValues &values, const QJsonObject &top)
+{
+    if (top.contains(QStringLiteral("format")) && !top.contains(JsonSchemaKey())) {
+        values.oneOf(top, QStringLiteral("format"), QString(), {ManifestVersion1Format()});
+        return 1;
+    }
+    values.oneOf(top, JsonSchemaKey(), QString(), {JsonSchemaId(ManifestDocumentName(), ManifestVersion)});
+    return ManifestVersion;
+}
+
+// The key a manifest names as its signer: its key number and fingerprint.
+ManifestSigner readSigner(ManifestValues &values, const QJsonObject &top)
+{
+    const QString place = QStringLiteral("signer");
+    const QJsonObject object = values.object(top.value(place), place);
+    ManifestSigner signer;
+    const QString number = values.text(object, QStringLiteral("keyNumber"), place);
+    signer.keyNumber = QByteArray::fromHex(number.toLatin1());
+    if (values.ok() && (number.size() != 2 * KeyNumberSize || QString::fromLatin1(signer.keyNumber.toHex()) != number))
+        values.fail(place + QStringLiteral(".keyNumber"),
+                    QStringLiteral("is not %1 lower-case hexadecimal digits").arg(2 * KeyNumberSize));
+    signer.fingerprint = QString::fromLatin1(values.sha256(object, QStringLiteral("fingerprint"), place));
+    return signer;
+}
+
 void readTop(ManifestValues &values, const QJsonObject &top, ReleaseManifest &manifest)
 {
-    values.oneOf(top, QStringLiteral("format"), QString(), {ManifestFormat()});
+    const int version = readVersion(values, top);
+    const ManifestKeys keys = keysOf(version);
+    if (version >= 2 && top.contains(QStringLiteral("signer")))
+        manifest.signer = readSigner(values, top);
     const QJsonObject tool = values.object(top.value(QStringLiteral("tool")), QStringLiteral("tool"));
     manifest.toolName = values.text(tool, QStringLiteral("name"), QStringLiteral("tool"));
     manifest.toolVersion = values.text(tool, QStringLiteral("version"), QStringLiteral("tool"));
     const QJsonObject time = values.object(top.value(QStringLiteral("time")), QStringLiteral("time"));
     manifest.seconds = quint32(values.whole(time, QStringLiteral("seconds"), QStringLiteral("time"), 0xFFFFFFFFLL));
-    manifest.calendar = values.text(time, QStringLiteral("calendar"), QStringLiteral("time"));
+    manifest.calendar = values.text(time, keys.stampTime, QStringLiteral("time"));
     manifest.settings = readFile(values, values.object(top.value(QStringLiteral("settings")),
                                                        QStringLiteral("settings")),
                                  QStringLiteral("settings"));
     const QJsonArray profiles = values.array(top, QStringLiteral("profiles"), QString(), 1, MaxManifestProfiles);
     for (int i = 0; i < profiles.size() && values.ok(); ++i)
-        manifest.profiles.push_back(readProfile(values, profiles.at(i), QStringLiteral("profiles[%1]").arg(i)));
+        manifest.profiles.push_back(readProfile(values, profiles.at(i), QStringLiteral("profiles[%1]").arg(i), keys));
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "manifestwriter.h"
 
+#include "jsonvocabulary.h"
 #include "messagetext.h"
 #include "orderedjson.h"
 
@@ -31,14 +32,18 @@ OrderedJson headerJson(const ImageHeader &header)
         .add(QStringLiteral("checksum"), hex(header.checksum, 4));
 }
 
+OrderedJson signerJson(const ManifestSigner &signer)
+{
+    return OrderedJson::object()
+        .add(QStringLiteral("keyNumber"), OrderedJson::string(QString::fromLatin1(signer.keyNumber.toHex())))
+        .add(QStringLiteral("fingerprint"), OrderedJson::string(signer.fingerprint));
+}
+
 OrderedJson profileJson(const ManifestProfile &profile)
 {
-    const OrderedJson source = OrderedJson::object()
-                                   .add(QStringLiteral("path"), OrderedJson::string(profile.source.path))
-                                   .add(QStringLiteral("format"), OrderedJson::string(profile.source.format))
-                                   .add(QStringLiteral("size"), OrderedJson::number(profile.source.size))
-                                   .add(QStringLiteral("sha256"),
-                                        OrderedJson::string(QString::fromLatin1(profile.source.sha256)));
+    OrderedJson source = fileJson(ManifestFile{QString(), profile.source.path, profile.source.size,
+                                               profile.source.sha256});
+    source.add(QStringLiteral("format"), OrderedJson::string(profile.source.format));
     OrderedJson outputs = OrderedJson::array();
     for (const ManifestFile &output : profile.outputs)
         outputs.append(fileJson(output));
@@ -46,12 +51,11 @@ OrderedJson profileJson(const ManifestProfile &profile)
         .add(QStringLiteral("index"), OrderedJson::number(profile.index))
         .add(QStringLiteral("name"), OrderedJson::string(profile.name))
         .add(QStringLiteral("source"), source)
-        .add(QStringLiteral("startAddress"), hex(profile.startAddress, 8))
-        .add(QStringLiteral("softwareVersion"), OrderedJson::number(profile.softwareVersion))
-        .add(QStringLiteral("byteOrder"),
-             OrderedJson::string(profile.littleEndian ? QStringLiteral("little") : QStringLiteral("big")))
+        .add(QStringLiteral("imageAddress"), hex(profile.startAddress, 8))
+        .add(QStringLiteral("version"), OrderedJson::number(profile.softwareVersion))
+        .add(QStringLiteral("byteOrder"), OrderedJson::string(JsonByteOrder(profile.littleEndian)))
         .add(QStringLiteral("header"), headerJson(profile.header))
-        .add(QStringLiteral("crc"), hex(profile.crc, 4))
+        .add(QStringLiteral("trailer"), OrderedJson::object().add(QStringLiteral("crc"), hex(profile.crc, 4)))
         .add(QStringLiteral("outputs"), outputs);
 }
 } // namespace
@@ -61,15 +65,23 @@ QByteArray ManifestJson(const ReleaseManifest &manifest)
     OrderedJson profiles = OrderedJson::array();
     for (const ManifestProfile &profile : manifest.profiles)
         profiles.append(profileJson(profile));
-    return OrderedJson::object()
-        .add(QStringLiteral("format"), OrderedJson::string(ManifestFormat()))
-        .add(QStringLiteral("tool"), OrderedJson::object()
-                                         .add(QStringLiteral("name"), OrderedJson::string(manifest.toolName))
-                                         .add(QStringLiteral("version"), OrderedJson::string(manifest.toolVersion)))
-        .add(QStringLiteral("time"), OrderedJson::object()
-                                         .add(QStringLiteral("seconds"), OrderedJson::number(manifest.seconds))
-                                         .add(QStringLiteral("calendar"), OrderedJson::string(manifest.calendar)))
-        .add(QStringLiteral("settings"), fileJson(manifest.settings))
-        .add(QStringLiteral("profiles"), profiles)
-        .toJson();
+    // The document's parts as a list in one place: a signed manifest's signer
+    // is one more part.
+    const std::pair<QString, OrderedJson> parts[] = {
+        {JsonSchemaKey(), OrderedJson::string(JsonSchemaId(ManifestDocumentName(), ManifestVersion))},
+        {QStringLiteral("tool"), OrderedJson::object()
+                                     .add(QStringLiteral("name"), OrderedJson::string(manifest.toolName))
+                                     .add(QStringLiteral("version"), OrderedJson::string(manifest.toolVersion))},
+        {QStringLiteral("time"), OrderedJson::object()
+                                     .add(QStringLiteral("seconds"), OrderedJson::number(manifest.seconds))
+                                     .add(QStringLiteral("stampTime"), OrderedJson::string(manifest.calendar))},
+        {QStringLiteral("settings"), fileJson(manifest.settings)},
+        {QStringLiteral("profiles"), profiles},
+    };
+    OrderedJson document = OrderedJson::object();
+    for (const auto &part : parts)
+        document.add(part.first, part.second);
+    if (manifest.signer)
+        document.add(QStringLiteral("signer"), signerJson(*manifest.signer));
+    return InVocabularyOrder(document).toJson();
 }

@@ -8,10 +8,18 @@
 #include <QString>
 #include <QVector>
 
-// What a release wrote and from what: the manifest, "vandrel-release/1".
-// Paths are relative to the manifest's folder, with "/" separators.
+#include <optional>
 
-inline QString ManifestFormat() { return QStringLiteral("vandrel-release/1"); }
+// What a release wrote and from what: the manifest. Paths are relative to
+// the manifest's folder, with "/" separators.
+//
+// A change of its keys is a new version, and verify keeps reading the old
+// ones: version 1 names itself with "format": "vandrel-release/1"; version 2
+// speaks the words of every other document (jsonvocabulary) and names its
+// schema with "$schema".
+constexpr int ManifestVersion = 2;
+inline QString ManifestVersion1Format() { return QStringLiteral("vandrel-release/1"); }
+inline QString ManifestDocumentName() { return QStringLiteral("release"); }
 
 // A file the manifest names, with its size and SHA-256 (lowercase hex).
 struct ManifestFile
@@ -43,6 +51,15 @@ struct ManifestProfile
     QVector<ManifestFile> outputs; // the image first
 };
 
+// The key that signs the manifest (or, for a signature made elsewhere, is
+// to sign it), named inside the bytes it signs: signify's key number and
+// the SHA-256 fingerprint of the public key. Version 2 and later.
+struct ManifestSigner
+{
+    QByteArray keyNumber; // 8 bytes
+    QString fingerprint;  // 64 lower-case hex digits
+};
+
 struct ReleaseManifest
 {
     QString toolName;
@@ -51,6 +68,7 @@ struct ReleaseManifest
     QString calendar;     // the wall-clock reading stamped, "YYYY-MM-DD hh:mm:ss"
     ManifestFile settings;
     QVector<ManifestProfile> profiles;
+    std::optional<ManifestSigner> signer; // none: unsigned and no signer named, or version 1
 };
 
 // The largest manifest that is read, and the most profiles it may list.

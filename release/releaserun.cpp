@@ -2,6 +2,7 @@
 
 #include "filehash.h"
 #include "imageheader.h"
+#include "keyidentity.h"
 #include "manifestwriter.h"
 #include "messagetext.h"
 #include "outputfile.h"
@@ -45,6 +46,8 @@ ReleaseManifest manifestFrame(const ReleaseRequest &release, QString *error)
     manifest.seconds = HeaderTimeAt(wallClock).seconds;
     manifest.calendar = wallClock.toString(QLatin1String(CalendarFormat));
     manifest.settings.path = relativePath(folder, release.settingsPath, error);
+    if (release.signerKey)
+        manifest.signer = ManifestSigner{release.signerKey->keyNumber, KeyFingerprint(release.signerKey->key)};
     for (const ReleaseProfile &profile : release.profiles) {
         const ConversionRequest &request = profile.request;
         ManifestProfile entry;
@@ -248,11 +251,11 @@ Failure addedFiles(const ReleaseRequest &release, ReleaseManifest &manifest, con
         return failure;
     const QByteArray json = ManifestJson(manifest);
     *contents << json;
-    if (!release.signingKey)
+    if (!release.signer)
         return Failure();
-    const QByteArray signature = SignatureFile(json, *release.signingKey);
-    if (signature.isEmpty())
-        return Failure(FailureKind::Fault, QStringLiteral("the manifest could not be signed"));
+    QByteArray signature;
+    if (const Failure failure = release.signer(json, &signature))
+        return failure;
     *contents << signature;
     return Failure();
 }
@@ -265,7 +268,7 @@ ConversionSetFiles setFiles(const ReleaseRequest &release)
         set.members.push_back({profile.request, QStringLiteral("profile %1 %2").arg(profile.index).arg(Quoted(profile.name))});
     const QString signaturePath = SignatureFileName(release.manifestPath);
     set.added.push_back({release.manifestPath, QStringLiteral("manifest")});
-    if (release.signingKey)
+    if (release.signer)
         set.added.push_back({signaturePath, QStringLiteral("signature")});
     else
         set.removed.push_back({signaturePath, QStringLiteral("earlier signature")});

@@ -73,6 +73,13 @@ QString kindName(const QString &kind)
     return known ? OutputName(*known) : kind;
 }
 
+// Who made a signature that verified, said on its line.
+QString SignerText(const TrustedKey &key)
+{
+    return QStringLiteral("signed by key number %1, SHA-256 fingerprint %2, from %3")
+        .arg(QString::fromLatin1(key.key.keyNumber.toHex()), key.fingerprint, Quoted(key.source));
+}
+
 class Verifier
 {
 public:
@@ -82,6 +89,7 @@ public:
     }
 
     void checkSignature(const QByteArray &manifest);
+    void checkNamedSigner(const ReleaseManifest &manifest);
     void checkInput(const QString &path, const QString &what, qint64 size, const QByteArray &sha256);
     void checkProfile(const ManifestProfile &profile);
 
@@ -97,13 +105,12 @@ private:
 
 void Verifier::checkSignature(const QByteArray &manifest)
 {
-    QByteArray keyFile;
-    QString problem = ReadSmallFile(m_request.publicKeyPath, MaxKeyFileSize, &keyFile).text();
-    PublicKey key;
-    if (problem.isEmpty())
-        problem = ParsePublicKey(keyFile, &key);
+    TrustSet trust;
+    QString problem = AddTrustedKeys(m_request.publicKeyPaths, &trust);
+    if (problem.isEmpty() && !m_request.revocationPath.isEmpty())
+        problem = ReadRevocations(m_request.revocationPath, &trust);
     if (!problem.isEmpty()) {
-        m_result.error = QStringLiteral("public key %1 %2").arg(Quoted(m_request.publicKeyPath), problem);
+        m_result.error = problem;
         return;
     }
     const QString path = SignatureFileName(m_request.manifestPath);
@@ -111,12 +118,36 @@ void Verifier::checkSignature(const QByteArray &manifest)
     const Failure read = ReadSmallFile(path, MaxKeyFileSize, &signature);
     problem = read.kind() == FailureKind::FileMissing ? QStringLiteral("the manifest is not signed (no signature file)")
                                                       : read.text();
-    if (problem.isEmpty())
-        problem = CheckSignatureFile(manifest, signature, key);
-    if (!problem.isEmpty())
+    TrustVerdict trusted;
+    if (problem.isEmpty()) {
+        trusted = CheckTrustedSignature(manifest, signature, trust);
+        problem = trusted.reason;
+    }
+    if (!problem.isEmpty()) {
         problem += QStringLiteral(" (the signature of manifest %1)").arg(Quoted(m_request.manifestPath));
-    m_result.files << verdict(path, QStringLiteral("signature"), problem.isEmpty() ? VerifiedFile::Ok : VerifiedFile::Failed,
-                              problem);
+        m_result.files << verdict(path, QStringLiteral("signature"), VerifiedFile::Failed, problem);
+        return;
+    }
+    m_result.signer = trusted.key;
+    m_result.files << verdict(path, QStringLiteral("signature"), VerifiedFile::Ok, SignerText(trusted.key));
+}
+
+// A signature that holds must be by the key the manifest names, which the
+// signature covers: another trusted key cannot stand in for it.
+void Verifier::checkNamedSigner(const ReleaseManifest &manifest)
+{
+    if (m_result.signer.fingerprint.isEmpty())
+        return;
+    const QString mismatch = SignerMismatch(manifest, m_result.signer);
+    if (mismatch.isEmpty())
+        return;
+    for (VerifiedFile &file : m_result.files) {
+        if (file.path == SignatureFileName(m_request.manifestPath)) {
+            file.verdict = VerifiedFile::Failed;
+            file.reason = mismatch;
+        }
+    }
+    m_result.signer = TrustedKey();
 }
 
 bool Verifier::hashMatches(const QString &path, const QString &what, qint64 size, const QByteArray &sha256)
@@ -179,6 +210,15 @@ void Verifier::inspectOutputs(const ManifestProfile &profile)
 }
 } // namespace
 
+QString SignerMismatch(const ReleaseManifest &manifest, const TrustedKey &key)
+{
+    if (!manifest.signer || manifest.signer->fingerprint == key.fingerprint)
+        return QString();
+    return QStringLiteral("was made with key %1 from %2, but the manifest names key %3 (key number %4) as its signer")
+        .arg(key.fingerprint, Quoted(key.source), manifest.signer->fingerprint,
+             QString::fromLatin1(manifest.signer->keyNumber.toHex()));
+}
+
 bool ReleaseVerification::passed() const
 {
     if (!error.isEmpty() || !manifestError.isEmpty())
@@ -200,7 +240,7 @@ ReleaseVerification VerifyRelease(const VerificationRequest &request)
         result.manifestError = unreadable;
         return result;
     }
-    if (!request.publicKeyPath.isEmpty()) {
+    if (!request.publicKeyPaths.isEmpty()) {
         verifier.checkSignature(bytes);
         if (!result.error.isEmpty())
             return result;
@@ -211,6 +251,7 @@ ReleaseVerification VerifyRelease(const VerificationRequest &request)
         return result;
     }
     const ReleaseManifest &manifest = reading.manifest;
+    verifier.checkNamedSigner(manifest);
     verifier.checkInput(manifest.settings.path, QStringLiteral("settings file"), manifest.settings.size,
                         manifest.settings.sha256);
     for (const ManifestProfile &profile : manifest.profiles)

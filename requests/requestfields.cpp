@@ -54,7 +54,8 @@ Failure ReadRequestFields(const RequestFields &fields, ConversionRequest *reques
     request->startAddress = *address;
     request->sourcePath = fields.sourcePath;
     request->setOutput(OutputKind::Image, fields.imagePath);
-    request->setRecordOutputs(fields.srecordPath, fields.hexPath);
+    if (!fields.imageOnly)
+        request->setRecordOutputs(fields.srecordPath, fields.hexPath);
     request->settingsPath = fields.settingsPath.isEmpty() ? QString() : QFileInfo(fields.settingsPath).absoluteFilePath();
     request->wallClock = fields.wallClock;
     request->littleEndian = fields.littleEndian;

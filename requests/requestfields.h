@@ -21,6 +21,7 @@ struct RequestFields
     QString imagePath;
     QString srecordPath;
     QString hexPath; // empty: none
+    bool imageOnly = false; // no record file at all (convert without --s19 and --hex, or --no-records)
     FieldText version;
     FieldText address;
     std::optional<FieldText> fill; // none: erased flash's

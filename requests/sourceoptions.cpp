@@ -5,17 +5,31 @@
 
 #include <QFile>
 
-SourceOptionSet::SourceOptionSet()
+namespace {
+QString fillHelp(SourceOptionSet::FillDefault fillDefault)
+{
+    const QString help = QStringLiteral("Byte for the gaps between an addressed source's data, hexadecimal, e.g. 00 "
+                                        "(default: %1).");
+    switch (fillDefault) {
+    case SourceOptionSet::FillDefault::ProfileSettings:
+        return help.arg(QStringLiteral("[Sys] Fill of the settings with --profile, else FF, erased flash"));
+    case SourceOptionSet::FillDefault::Settings:
+        return help.arg(QStringLiteral("[Sys] Fill of the settings file, else FF, erased flash"));
+    case SourceOptionSet::FillDefault::Erased:
+        break;
+    }
+    return help.arg(QStringLiteral("FF, erased flash"));
+}
+} // namespace
+
+SourceOptionSet::SourceOptionSet(FillDefault fillDefault)
     : m_format(QStringLiteral("source-format"),
                QStringLiteral("Format of the source: auto (the default: *.bin is raw; *.hex and *.ihex Intel HEX; "
                               "*.s19, *.s28, *.s37, *.srec and *.mot S-records; *.elf, *.axf and *.out ELF; a file "
                               "that does not hold what its name says is refused; any other name by its content, "
                               "else raw), binary, elf, ihex or srec."),
                QStringLiteral("FORMAT"), QStringLiteral("auto"))
-    , m_fill(QStringLiteral("fill"),
-             QStringLiteral("Byte for the gaps between an addressed source's data, hexadecimal, e.g. 00 "
-                            "(default: [Sys] Fill of the settings with --profile, else FF, erased flash)."),
-             QStringLiteral("HEX"))
+    , m_fill(QStringLiteral("fill"), fillHelp(fillDefault), QStringLiteral("HEX"))
     , m_maxSize(QStringLiteral("max-size"),
                 QStringLiteral("Largest span an addressed source's data may cover, in bytes: decimal with an "
                                "optional K or M suffix (KiB, MiB), or hexadecimal after 0x, e.g. 16M or 0x1000000 "

@@ -19,7 +19,13 @@
 class SourceOptionSet
 {
 public:
-    SourceOptionSet();
+    // Where --fill's default comes from, as the command's help says it.
+    enum class FillDefault {
+        ProfileSettings, // [Sys] Fill with --profile, else FF (convert)
+        Settings,        // [Sys] Fill of the settings file, else FF (release)
+        Erased,          // FF: the command reads no settings file (inspect)
+    };
+    explicit SourceOptionSet(FillDefault fillDefault = FillDefault::ProfileSettings);
 
     QList<QCommandLineOption> options() const { return {m_format, m_fill, m_maxSize, m_crop}; }
 

@@ -25,6 +25,7 @@ packages=(
     gcc-arm-none-eabi libnewlib-arm-none-eabi  # the device check and the example firmware for a Cortex-M3
     qemu-system-arm             # ... run under an emulator (mps2-an385, semihosting) in the tests
     python3-intelhex            # another independent reader and writer of Intel HEX
+    python3-jsonschema          # every --json document of the tests checked against its shipped schema
     time                        # GNU time: every measured run of the benchmarks (bench/benchtiming.py)
     xvfb xauth xdotool          # the window smoke test and the run command
     faketime                    # a fixed clock for the window and vandrel-cli in the tests

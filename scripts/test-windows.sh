@@ -150,6 +150,10 @@ mkdir -p "$stage/device"
 cp device/vandrel_check.h device/vandrel_check.c device/README.md "$stage/device/"
 # Text for Notepad: CRLF line ends.
 windows_text() { sed 's/$/\r/' "$1" >"$2"; }
+# The JSON documents' schemas, as they are (their $id names them), and their guide.
+mkdir -p "$stage/docs/schemas"
+cp docs/schemas/*.schema.json "$stage/docs/schemas/"
+windows_text docs/json.md "$stage/docs/json.md"
 sed "s/@VERSION@/$version/" scripts/windows-readme.txt | windows_text /dev/stdin "$stage/README.txt"
 # The licences travel with the programs.
 windows_text LICENSE "$stage/LICENSE.txt"
@@ -162,7 +166,8 @@ done
 for file in vandrel.exe vandrel-cli.exe LICENSE.txt THIRD-PARTY-NOTICES.txt licenses/LGPL-3.0.txt licenses/GPL-3.0.txt \
     licenses/Apache-2.0.txt licenses/Qt-third-party.txt licenses/Qt-GPL-exception-1.0.txt licenses/MinGW-w64.txt \
     licenses/GCC-exception-3.1.txt \
-    device/vandrel_check.h device/vandrel_check.c device/README.md; do
+    device/vandrel_check.h device/vandrel_check.c device/README.md \
+    docs/json.md docs/schemas/definitions-1.schema.json docs/schemas/release-2.schema.json; do
     grep -qxF "$name/$file" "$build/zip-contents.txt" || { echo "test-windows: the zip lacks $file" >&2; false; }
 done
 

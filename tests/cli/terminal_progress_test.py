@@ -146,7 +146,7 @@ def main():
                 check_progress(terminal)
             elif terminal:
                 fail("%s: the terminal got %r" % (name, terminal[:200]))
-            if (b'"format": "vandrel-convert/1"' in output) != bool(extra):
+            if (b'"$schema": "https://example.org/vandrel/schemas/convert-2.schema.json"' in output) != bool(extra):
                 fail("%s: standard output %r" % (name, output[:200]))
             images.append(check_outputs(work, name, source))
             print("    %s: %s" % (name, "progress shown and wiped" if expected else "nothing on the terminal"))

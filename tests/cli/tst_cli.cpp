@@ -52,20 +52,20 @@ const QByteArray WorkedExample = QByteArray::fromHex(
 
 QStringList AllImageChecks()
 {
-    return {QStringLiteral("crc"), QStringLiteral("header-checksum"), QStringLiteral("length"),
-            QStringLiteral("magic"), QStringLiteral("reserved"), QStringLiteral("trailer-padding")};
+    return {QStringLiteral("crc"), QStringLiteral("headerChecksum"), QStringLiteral("length"),
+            QStringLiteral("magic"), QStringLiteral("reserved"), QStringLiteral("trailerPadding")};
 }
 
 QStringList AllSRecordChecks()
 {
-    return {QStringLiteral("s19-checksums"), QStringLiteral("s19-data"), QStringLiteral("s19-lines"),
-            QStringLiteral("s19-records")};
+    return {QStringLiteral("s19Checksums"), QStringLiteral("s19Data"), QStringLiteral("s19Lines"),
+            QStringLiteral("s19Records")};
 }
 
 QStringList AllIntelHexChecks()
 {
-    return {QStringLiteral("hex-checksums"), QStringLiteral("hex-data"), QStringLiteral("hex-lines"),
-            QStringLiteral("hex-records")};
+    return {QStringLiteral("hexChecksums"), QStringLiteral("hexData"), QStringLiteral("hexLines"),
+            QStringLiteral("hexRecords")};
 }
 
 // Rewrites the header checksum after a header field was changed on purpose,
@@ -253,15 +253,18 @@ QString JsonSchemaChecker()
 import json, re, sys
 name = sys.argv[1]
 d = json.loads(sys.stdin.read())
-assert list(d)[0] == 'format', list(d)
-assert d['format'] == 'vandrel-%s/1' % name, d['format']
+assert list(d)[0] == '$schema', list(d)
+assert d['$schema'] == 'https://example.org/vandrel/schemas/%s-2.schema.json' % name, d['$schema']
+# The spellings the documents had before one vocabulary: none may come back.
+old = {'fileSize', 'startAddress', 'startRecord', 'softwareVersion', 'calendar', 'status'}
 forms = {'Address': r'0x[0-9A-F]{8}', 'crc': r'0x[0-9A-F]{4}', 'checksum': r'0x[0-9A-F]{4}',
          'magic': r'0x[0-9A-F]{8}', 'sha256': r'[0-9a-f]{64}'}
 seen = set()
 def walk(value, key=''):
     if isinstance(value, dict):
         for k, v in value.items():
-            assert k != 'fileSize' and (k != 'startAddress' or name == 'inspect'), k
+            assert k not in old and re.fullmatch(r'\$schema|[a-z][A-Za-z0-9]*', k), k
+            assert k != 'byteOrder' or v in ('little', 'big'), v
             walk(v, k)
     elif isinstance(value, list):
         for v in value:
@@ -279,6 +282,40 @@ print(' '.join(sorted(seen)))
 }
 
 using CliRun = ProgramRun;
+
+// The faults of a document against the schema it names, from the shipped
+// schemas (tests/cli/validate_json.py); empty when it holds.
+QByteArray SchemaFaults(const QByteArray &document)
+{
+    QString source = qEnvironmentVariable("VANDREL_SOURCE_DIR");
+    // Under Wine the source folder is given on drive Z:; the validator is a Linux program.
+    if (source.startsWith(QLatin1String("Z:")))
+        source.remove(0, 2);
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {source + QStringLiteral("/tests/cli/validate_json.py"),
+                                                      source + QStringLiteral("/docs/schemas")});
+    python.write(document);
+    python.closeWriteChannel();
+    if (!python.waitForFinished(30000))
+        return "the validator did not finish";
+    return python.exitCode() == 0 ? QByteArray() : python.readAllStandardError() + document;
+}
+
+// A --json failure's document: the command, and one error object whose
+// message is stderr's line and whose exitStatus is the run's.
+void CheckErrorDocument(const QByteArray &out, const QString &command, const QString &message, int exitStatus)
+{
+    const QByteArray faults = SchemaFaults(out);
+    QVERIFY2(faults.isEmpty(), faults.constData());
+    const QJsonObject document = QJsonDocument::fromJson(out).object();
+    QCOMPARE(document.value(QStringLiteral("$schema")).toString(),
+             QStringLiteral("https://example.org/vandrel/schemas/error-1.schema.json"));
+    QCOMPARE(document.value(QStringLiteral("command")).toString(), command);
+    const QJsonObject error = document.value(QStringLiteral("error")).toObject();
+    QVERIFY2(!error.value(QStringLiteral("kind")).toString().isEmpty(), out.constData());
+    QCOMPARE(error.value(QStringLiteral("message")).toString(), message);
+    QCOMPARE(error.value(QStringLiteral("exitStatus")).toInt(), exitStatus);
+}
 
 } // namespace
 
@@ -336,6 +373,9 @@ private slots:
     void settingsSystemWarnings();
 
     void helpShowsEveryOption();
+    void imageOnlyConversion_data();
+    void imageOnlyConversion();
+    void quietInspection();
 
     void convertUsageErrors_data();
     void convertUsageErrors();
@@ -619,9 +659,9 @@ void TestCli::exitStatus_data()
     QTest::newRow("line feed in a path, shown escaped")
         << QStringList{convert}.replaceInStrings("app.bin", "ap\np.bin") + version + address << none << 1
         << "\"ap\\np.bin\" does not exist";
-    QTest::newRow("neither --s19 nor --hex")
-        << QStringList{"convert", "--source", "app.bin", "--image", "x.bin"} + version + address << none << 2
-        << "--s19 or --hex";
+    QTest::newRow("neither --s19 nor --hex: the image alone")
+        << QStringList{"convert", "--source", "app.bin", "--image", "x.bin"} + version + address << none << 0
+        << QString();
     QTest::newRow("--hex empty, alone")
         << QStringList{"convert", "--source", "app.bin", "--image", "x.bin", "--hex", ""} + version + address << none
         << 2 << "--hex needs a file name (it is empty)";
@@ -866,6 +906,24 @@ void TestCli::profilesWarnOfSettingsTraps()
     QVERIFY2(warnings.at(3).contains("declares Devs=2147483647; the first 1000 profiles are listed"),
              warnings.at(3).constData());
 
+    // --check lists each warning as before and fails, in text and JSON; a
+    // file without a trap passes.
+    for (const QString &format : {QString(), QStringLiteral("--json")}) {
+        QStringList arguments{QStringLiteral("profiles"), QStringLiteral("--settings"), QStringLiteral("traps.ini"),
+                              QStringLiteral("--check")};
+        if (!format.isEmpty())
+            arguments << format;
+        const CliRun checked = run(arguments, {}, 20000);
+        QCOMPARE(checked.exitCode, 1);
+        QVERIFY2(checked.err.startsWith(list.err.trimmed() + '\n'), checked.err.constData());
+        QVERIFY2(checked.err.endsWith("vandrel-cli: --check: the settings file gave 1002 warnings\n"),
+                 checked.err.right(200).constData());
+        if (!format.isEmpty())
+            QCOMPARE(QJsonDocument::fromJson(checked.out).object().value(QStringLiteral("passed")).toBool(true), false);
+    }
+    const CliRun clean = run({QStringLiteral("profiles"), QStringLiteral("--check")});
+    QVERIFY2(clean.exitCode == 0 && clean.err.isEmpty(), clean.err.constData());
+
     // convert warns of the traps of its own profile before it refuses the path.
     const CliRun convert = run({QStringLiteral("convert"), QStringLiteral("--settings"), QStringLiteral("traps.ini"),
                                 QStringLiteral("--profile"), QStringLiteral("0")});
@@ -903,11 +961,11 @@ void TestCli::inspectImage_data()
                                      << QStringList{"length"};
     QTest::newRow("big-endian, length little-endian")
         << WithField(big, LengthOffset, QByteArray::fromHex("AC130000")) << QStringList{"length"};
-    QTest::newRow("bad header checksum") << Flipped(m_image, ChecksumOffset) << QStringList{"header-checksum"};
+    QTest::newRow("bad header checksum") << Flipped(m_image, ChecksumOffset) << QStringList{"headerChecksum"};
     QTest::newRow("big-endian, bad header checksum") << Flipped(big, ChecksumOffset + 1)
-                                                     << QStringList{"header-checksum"};
+                                                     << QStringList{"headerChecksum"};
     QTest::newRow("reserved byte set") << WithField(m_image, ReservedOffset + 9, "\x01") << QStringList{"reserved"};
-    QTest::newRow("trailer padding set") << Flipped(m_image, m_image.size() - 1) << QStringList{"trailer-padding"};
+    QTest::newRow("trailer padding set") << Flipped(m_image, m_image.size() - 1) << QStringList{"trailerPadding"};
     QTest::newRow("little-endian magic, littleEndian 0")
         << WithField(m_image, LittleEndianOffset, QByteArray(4, '\0')) << QStringList{"magic"};
     QTest::newRow("big-endian magic, littleEndian 1")
@@ -915,8 +973,8 @@ void TestCli::inspectImage_data()
     QTest::newRow("no magic") << WithField(m_image, MagicOffset, QByteArray::fromHex("BB44AA56"))
                               << QStringList{"magic"};
     QTest::newRow("truncated by one byte") << m_image.left(m_image.size() - 1)
-                                           << QStringList{"crc", "length", "trailer-padding"};
-    QTest::newRow("header only") << m_image.left(HeaderSize) << QStringList{"crc", "length", "trailer-padding"};
+                                           << QStringList{"crc", "length", "trailerPadding"};
+    QTest::newRow("header only") << m_image.left(HeaderSize) << QStringList{"crc", "length", "trailerPadding"};
     QTest::newRow("truncated in the header") << m_image.left(HeaderSize - 1) << AllImageChecks();
     QTest::newRow("empty file") << QByteArray() << AllImageChecks();
     QTest::newRow("random bytes") << RandomPayload(3000, 99) << AllImageChecks();
@@ -947,7 +1005,7 @@ void TestCli::inspectReportsHeaderFields()
     const QJsonObject header = image.value(QStringLiteral("header")).toObject();
     QCOMPARE(header.value(QStringLiteral("length")).toInt(), 39);
     QCOMPARE(header.value(QStringLiteral("magic")).toString(), QStringLiteral("0x55AA44BB"));
-    QCOMPARE(header.value(QStringLiteral("byteOrder")).toString(), QStringLiteral("little-endian"));
+    QCOMPARE(header.value(QStringLiteral("byteOrder")).toString(), QStringLiteral("little"));
     QCOMPARE(header.value(QStringLiteral("seconds")).toDouble(), 1522670400.0);
     QCOMPARE(header.value(QStringLiteral("stampTime")).toString(), QStringLiteral("2018-04-02 12:00:00"));
     QCOMPARE(header.value(QStringLiteral("version")).toInt(), 100);
@@ -973,14 +1031,14 @@ void TestCli::inspectSRecords_data()
     QTest::addColumn<QByteArray>("srecords");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QStringList>("failed");
-    QTest::addColumn<QString>("detail"); // in the detail of the first failed check that counts, else of s19-lines
+    QTest::addColumn<QString>("detail"); // in the detail of the first failed check that counts, else of s19Lines
 
     const QList<QByteArray> lines = Lines(m_srecords);
     const int last = lines.size() - 1; // the S7 line
     const LineEdits edit{lines};
     const QStringList none;
-    const QStringList data{"s19-data"};
-    const QStringList layout{"s19-lines"};
+    const QStringList data{"s19Data"};
+    const QStringList layout{"s19Lines"};
 
     QTest::newRow("as written") << m_srecords << QString() << none << QString();
     QTest::newRow("at its address") << m_srecords << "8000000" << none << QString();
@@ -988,16 +1046,16 @@ void TestCli::inspectSRecords_data()
     QTest::newRow("data byte changed, checksum repaired")
         << edit.changed(4, WithDataByte(lines.at(4), 7, 0xA5)) << QString() << data << "line 5";
     QTest::newRow("data digit changed") << edit.changed(4, OtherDigit(lines.at(4), 14)) << QString()
-                                        << QStringList{"s19-checksums", "s19-data"} << "line 5";
+                                        << QStringList{"s19Checksums", "s19Data"} << "line 5";
     QTest::newRow("checksum changed") << edit.changed(9, OtherDigit(lines.at(9), lines.at(9).size() - 1)) << QString()
-                                      << QStringList{"s19-checksums"} << "line 10";
-    QTest::newRow("record missing in the middle") << edit.without(9) << QString() << QStringList{"s19-data", "s19-lines"}
+                                      << QStringList{"s19Checksums"} << "line 10";
+    QTest::newRow("record missing in the middle") << edit.without(9) << QString() << QStringList{"s19Data", "s19Lines"}
                                                   << "gap: no data for image offsets 128-143";
     QTest::newRow("last record missing") << edit.without(last - 1) << QString() << data
                                          << "gap: no data for image offsets 5024-5035";
     QTest::newRow("record repeated") << edit.inserted(3, lines.at(2)) << QString() << layout << "line 4";
     QTest::newRow("record repeated with another byte") << edit.inserted(3, WithDataByte(lines.at(2), 0, 0xA5)) << QString()
-                                                       << QStringList{"s19-data", "s19-lines"}
+                                                       << QStringList{"s19Data", "s19Lines"}
                                                        << "overlap with different bytes: line 4";
     QTest::newRow("records in reverse order")
         << Joined(QList<QByteArray>{lines.constFirst()} + [&lines] {
@@ -1020,7 +1078,7 @@ void TestCli::inspectSRecords_data()
                                              << "after the end record";
     QTest::newRow("S5 count right") << edit.inserted(last, "S503013BC0") << QString() << layout << "S5";
     QTest::newRow("S5 count wrong") << edit.inserted(last, "S5030139C2") << QString()
-                                    << QStringList{"s19-lines", "s19-records"}
+                                    << QStringList{"s19Lines", "s19Records"}
                                     << QStringLiteral("line %1: the S5 record counts 313 data records, 315 precede it")
                                            .arg(last + 1);
     QTest::newRow("S5 count wrong, then a line that is no record")
@@ -1030,7 +1088,7 @@ void TestCli::inspectSRecords_data()
     QTest::newRow("byte count too large") << edit.changed(2, QByteArray(lines.at(2)).replace(2, 2, "16")) << QString()
                                           << AllSRecordChecks() << "byte count";
     QTest::newRow("record of 17 bytes") << edit.changed(2, "S31608000000" + QByteArray(34, '0') + "E1")
-                                        << QString() << QStringList{"s19-data", "s19-lines"} << "line 3";
+                                        << QString() << QStringList{"s19Data", "s19Lines"} << "line 3";
     QTest::newRow("S4 record") << edit.inserted(3, "S4030000FC") << QString() << AllSRecordChecks()
                                << "'4' is not a record type";
     QTest::newRow("no line feed at the end") << m_srecords.chopped(1) << QString() << layout << "no line feed";
@@ -1038,7 +1096,7 @@ void TestCli::inspectSRecords_data()
                                    << AllSRecordChecks() << "longer";
     QTest::newRow("NUL in a record") << edit.changed(5, QByteArray(lines.at(5)).replace(20, 1, QByteArray(1, '\0')))
                                      << QString() << AllSRecordChecks() << "byte 0x00";
-    QTest::newRow("empty file") << QByteArray("") << QString() << QStringList{"s19-data", "s19-lines", "s19-records"}
+    QTest::newRow("empty file") << QByteArray("") << QString() << QStringList{"s19Data", "s19Lines", "s19Records"}
                                 << "the file is empty";
     QTest::newRow("random bytes") << RandomPayload(4000, 5) << QString() << AllSRecordChecks() << "line 1";
 }
@@ -1059,14 +1117,14 @@ void TestCli::checkRecordFileReport(const QString &format, const QByteArray &rec
     QCOMPARE(checks.keys(), srecords ? AllSRecordChecks() : AllIntelHexChecks());
     QCOMPARE(FailedChecks(checks), failed);
     const bool counted = AnyCountedFailure(checks);
-    QCOMPARE(counted, !failed.isEmpty() && failed != QStringList{format + QLatin1String("-lines")});
+    QCOMPARE(counted, !failed.isEmpty() && failed != QStringList{format + QLatin1String("Lines")});
     QCOMPARE(exitCode, counted ? 1 : 0);
     QCOMPARE(report.value(QStringLiteral("passed")).toBool(), !counted);
     // The image itself is sound in every row.
     QCOMPARE(report.value(QStringLiteral("image")).toObject().value(QStringLiteral("passed")).toBool(), true);
     if (!failed.isEmpty()) {
         QString name = failed.constFirst();
-        for (const char *kind : {"-records", "-checksums", "-data", "-lines"}) {
+        for (const char *kind : {"Records", "Checksums", "Data", "Lines"}) {
             if (failed.contains(format + QLatin1String(kind))) {
                 name = format + QLatin1String(kind);
                 break;
@@ -1075,16 +1133,16 @@ void TestCli::checkRecordFileReport(const QString &format, const QByteArray &rec
         const QString text = checks.value(name).toObject().value(QStringLiteral("detail")).toString();
         QVERIFY2(text.contains(detail), qPrintable(name + QLatin1String(": ") + text));
     }
-    if (!failed.contains(format + QLatin1String("-data")))
+    if (!failed.contains(format + QLatin1String("Data")))
         QCOMPARE(fileReport.value(QStringLiteral("imageAddress")).toString(), QStringLiteral("0x08000000"));
 
     // With --strict the layout counts.
-    if (failed == QStringList{format + QLatin1String("-lines")}) {
+    if (failed == QStringList{format + QLatin1String("Lines")}) {
         const QJsonObject strict = inspectJson(m_image, QLatin1String("--") + format, records,
                                                arguments + QStringList{QStringLiteral("--strict")}, &exitCode);
         QCOMPARE(exitCode, 1);
         QCOMPARE(strict.value(format).toObject().value(QStringLiteral("checks")).toObject()
-                     .value(format + QLatin1String("-lines")).toObject().value(QStringLiteral("counts")).toBool(),
+                     .value(format + QLatin1String("Lines")).toObject().value(QStringLiteral("counts")).toBool(),
                  true);
     }
 }
@@ -1103,15 +1161,15 @@ void TestCli::inspectIntelHex_data()
     QTest::addColumn<QByteArray>("intelHex");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QStringList>("failed");
-    QTest::addColumn<QString>("detail"); // in the detail of the first failed check that counts, else of hex-lines
+    QTest::addColumn<QString>("detail"); // in the detail of the first failed check that counts, else of hexLines
 
     const QList<QByteArray> lines = Lines(m_intelHex);
     QCOMPARE(lines.constFirst(), QByteArray(":020000040800F2"));
     const int last = lines.size() - 1; // the end-of-file line
     const LineEdits edit{lines};
     const QStringList none;
-    const QStringList data{"hex-data"};
-    const QStringList layout{"hex-lines"};
+    const QStringList data{"hexData"};
+    const QStringList layout{"hexLines"};
 
     QTest::newRow("as written") << m_intelHex << QString() << none << QString();
     QTest::newRow("at its address") << m_intelHex << "08000000" << none << QString();
@@ -1121,11 +1179,11 @@ void TestCli::inspectIntelHex_data()
         << edit.changed(4, WithByte(lines.at(4), 4 + 7, 0xA5)) << QString() << data
         << "line 5: byte at address 08000037 (image offset 55)";
     QTest::newRow("checksum changed") << edit.changed(9, OtherDigit(lines.at(9), lines.at(9).size() - 1)) << QString()
-                                      << QStringList{"hex-checksums"} << "line 10";
-    QTest::newRow("record missing") << edit.without(9) << QString() << QStringList{"hex-data", "hex-lines"}
+                                      << QStringList{"hexChecksums"} << "line 10";
+    QTest::newRow("record missing") << edit.without(9) << QString() << QStringList{"hexData", "hexLines"}
                                     << "gap: no data for image offsets 128-143";
     QTest::newRow("record given again with another byte")
-        << edit.inserted(3, WithByte(lines.at(2), 4, 0xA5)) << QString() << QStringList{"hex-data", "hex-lines"}
+        << edit.inserted(3, WithByte(lines.at(2), 4, 0xA5)) << QString() << QStringList{"hexData", "hexLines"}
         << "overlap with different bytes: line 4";
     QTest::newRow("lower-case hex") << edit.changed(3, lines.at(3).toLower()) << QString() << layout << "line 4: lower-case";
     QTest::newRow("CR LF line ends") << QByteArray(m_intelHex).replace("\n", "\r\n") << QString() << layout
@@ -1136,7 +1194,7 @@ void TestCli::inspectIntelHex_data()
                                            << "line 2: a type 03 record";
     QTest::newRow("redundant type 04") << edit.inserted(1, lines.constFirst()) << QString() << layout
                                        << "line 2: a type 04 record that does not change";
-    QTest::newRow("no end-of-file record") << edit.without(last) << QString() << QStringList{"hex-lines", "hex-records"}
+    QTest::newRow("no end-of-file record") << edit.without(last) << QString() << QStringList{"hexLines", "hexRecords"}
                                            << "without the end-of-file record";
     QTest::newRow("record after the end-of-file record") << m_intelHex + lines.at(3) + '\n' << QString()
                                                          << AllIntelHexChecks() << "after the end-of-file record";
@@ -1146,7 +1204,7 @@ void TestCli::inspectIntelHex_data()
                                             << "a type 04 record holds 3 data bytes, not 2";
     QTest::newRow("no record mark") << edit.changed(3, lines.at(3).mid(1)) << QString() << AllIntelHexChecks()
                                     << "line 4: not an Intel HEX line";
-    QTest::newRow("empty file") << QByteArray("") << QString() << QStringList{"hex-data", "hex-lines", "hex-records"}
+    QTest::newRow("empty file") << QByteArray("") << QString() << QStringList{"hexData", "hexLines", "hexRecords"}
                                 << "the file is empty";
     QTest::newRow("random bytes") << RandomPayload(4000, 6) << QString() << AllIntelHexChecks() << "line 1";
 }
@@ -1247,13 +1305,13 @@ void TestCli::inspectOtherToolsFiles()
         const QJsonObject fileReport = report.value(format).toObject();
         const QJsonObject checks = fileReport.value(QStringLiteral("checks")).toObject();
         QVERIFY2(exitCode == 0, QJsonDocument(checks).toJson().constData());
-        QCOMPARE(FailedChecks(checks), QStringList{format + QLatin1String("-lines")});
+        QCOMPARE(FailedChecks(checks), QStringList{format + QLatin1String("Lines")});
         QCOMPARE(fileReport.value(QStringLiteral("imageAddress")).toString(), QStringLiteral("0x") + hexAddress);
         QCOMPARE(fileReport.value(QStringLiteral("dataBytes")).toInt(), m_image.size());
         if (tool == QLatin1String("python intelhex")) {
-            QCOMPARE(fileReport.value(QStringLiteral("startAddress")).toString(),
+            QCOMPARE(fileReport.value(QStringLiteral("entryAddress")).toString(),
                      QStringLiteral("0x") + QStringLiteral("%1").arg(startAddress, 8, 16, QLatin1Char('0')).toUpper());
-            QCOMPARE(fileReport.value(QStringLiteral("startRecord")).toString(), QStringLiteral("type 05"));
+            QCOMPARE(fileReport.value(QStringLiteral("entryRecord")).toString(), QStringLiteral("type 05"));
         }
     }
     int exitCode = -1;
@@ -1298,8 +1356,8 @@ void TestCli::inspectEditedToolFiles_data()
         lines.insert(index, line);
         return Joined(lines);
     };
-    const QStringList data{"s19-data", "s19-lines"};
-    const QStringList counted{"s19-data", "s19-lines", "s19-records"}; // the S5 count no longer holds
+    const QStringList data{"s19Data", "s19Lines"};
+    const QStringList counted{"s19Data", "s19Lines", "s19Records"}; // the S5 count no longer holds
     // S3 data byte k is byte 5 + k after "S3"; Intel HEX data byte k is byte 4 + k after ':'.
     QTest::newRow("srec_cat, a data byte")
         << "s19" << edited(srecCat, 3, WithByte(srecCat.at(3), 5 + 20, 0x5D)) << data
@@ -1313,16 +1371,16 @@ void TestCli::inspectEditedToolFiles_data()
         << "s19" << edited(srecCat, 2, WithByte(srecCat.at(2), 2, 0x14)) << data
         << "gap: no data for image offsets 32-63";
     QTest::newRow("python-intelhex, a data byte")
-        << "hex" << edited(python, 2, WithByte(python.at(2), 4 + 15, 0x5D)) << QStringList{"hex-data"}
+        << "hex" << edited(python, 2, WithByte(python.at(2), 4 + 15, 0x5D)) << QStringList{"hexData"}
         << "line 3: byte at address 0800001F (image offset 31) is 5D, the image holds";
     QTest::newRow("python-intelhex, a record removed")
-        << "hex" << edited(python, 3, QByteArray()) << QStringList{"hex-data", "hex-lines"}
+        << "hex" << edited(python, 3, QByteArray()) << QStringList{"hexData", "hexLines"}
         << "gap: no data for image offsets 32-47";
     QTest::newRow("python-intelhex, a record given twice, one byte other")
-        << "hex" << added(python, 5, WithByte(python.at(2), 4, 0x5D)) << QStringList{"hex-data", "hex-lines"}
+        << "hex" << added(python, 5, WithByte(python.at(2), 4, 0x5D)) << QStringList{"hexData", "hexLines"}
         << "overlap with different bytes: line 6: byte at address 08000010 (image offset 16) is 5D";
     QTest::newRow("python-intelhex, a record moved behind the image")
-        << "hex" << edited(python, 1, WithByte(python.at(1), 1, 0x20)) << QStringList{"hex-data", "hex-lines"}
+        << "hex" << edited(python, 1, WithByte(python.at(1), 1, 0x20)) << QStringList{"hexData", "hexLines"}
         << "16 bytes outside the image's addresses 08000000-080013AB, the first on line 2 at address 08002000";
 }
 
@@ -1339,7 +1397,7 @@ void TestCli::inspectEditedToolFiles()
     QCOMPARE(exitCode, 1);
     const QJsonObject checks = report.value(format).toObject().value(QStringLiteral("checks")).toObject();
     QCOMPARE(FailedChecks(checks), failed);
-    const QString data = checks.value(format + QLatin1String("-data")).toObject().value(QStringLiteral("detail")).toString();
+    const QString data = checks.value(format + QLatin1String("Data")).toObject().value(QStringLiteral("detail")).toString();
     QVERIFY2(data.contains(detail), qPrintable(data));
 }
 
@@ -1475,7 +1533,7 @@ void TestCli::jsonSummary()
     const QByteArray image = ReadFile(path(QStringLiteral("json.bin")));
     const QByteArray fields = QByteArray::number(SourceSize) + "|0x08000000|" + QByteArray::number(image.size()) + "|"
         + QByteArray::number(image.size()) + "|0x55AA44BB|" + QByteArray::number(TimeTextSeconds) + "|"
-        + TimeText + "|0|101|little-endian|0x"
+        + TimeText + "|0|101|little|0x"
         + QByteArray::number(qFromLittleEndian<quint16>(image.constData() + ImageLayout::ChecksumOffset), 16)
               .rightJustified(4, '0')
               .toUpper()
@@ -1888,6 +1946,12 @@ void TestCli::settingsSystemWarnings()
     QCOMPARE(list.exitCode, 0);
     QCOMPARE(list.err, line);
     QVERIFY(!list.out.contains("  A\n"));
+    // The gate: the same listing and warning, then the run fails.
+    const CliRun checked = run({QStringLiteral("profiles"), QStringLiteral("--settings"), QStringLiteral("w.ini"),
+                                QStringLiteral("--check")});
+    QCOMPARE(checked.exitCode, 1);
+    QCOMPARE(checked.out, list.out);
+    QCOMPARE(checked.err, line + "vandrel-cli: --check: the settings file gave 1 warning\n");
 
     const CliRun convert = run({QStringLiteral("convert"), QStringLiteral("--settings"), QStringLiteral("w.ini"),
                                 QStringLiteral("--profile"), QStringLiteral("0")});
@@ -1897,23 +1961,108 @@ void TestCli::settingsSystemWarnings()
     QCOMPARE(FolderFacts(m_dir.path()), before);
 }
 
+// --help is the short list of commands; help COMMAND is that command's
+// whole help, as COMMAND --help gives it; together they name every option.
 void TestCli::helpShowsEveryOption()
 {
-    const CliRun help = run({QStringLiteral("--help")});
-    QCOMPARE(help.exitCode, 0);
+    const CliRun overview = run({QStringLiteral("--help")});
+    QCOMPARE(overview.exitCode, 0);
+    QCOMPARE(run({QStringLiteral("help")}).out, overview.out);
+    QVERIFY2(overview.out.size() < 2000, overview.out.constData());
+    QVERIFY(overview.out.contains("130"));
+    QVERIFY(!overview.out.contains("--source"));
+    QByteArray whole;
+    for (const char *command : {"convert", "profiles", "inspect", "release", "factory", "verify", "keygen", "attach", "vectors"}) {
+        QVERIFY2(overview.out.contains(QByteArray("\n  ") + command + ' '), command);
+        const CliRun help = run({QStringLiteral("help"), QLatin1String(command)});
+        QCOMPARE(help.exitCode, 0);
+        QCOMPARE(help.out, run({QLatin1String(command), QStringLiteral("--help")}).out);
+        whole += help.out;
+    }
     for (const char *option : {"--source", "--image", "--s19", "--hex", "--byte-order", "--address",
                                "--image-version", "--profile", "--settings", "--time", "SOURCE_DATE_EPOCH", "--json",
-                               "--source-path", "--image-path", "--s19-path", "--version", "--strict", "Exit status",
+                               "--source-path", "--image-path", "--s19-path", "--strict", "Exit status",
                                "--manifest", "--sign", "--public-key", "--require-sources", "--secret", "--public",
-                               "--formats"})
-        QVERIFY2(help.out.contains(option), option);
-    // One section per command: convert, profiles, inspect, release, factory, verify, keygen, vectors.
-    QCOMPARE(help.out.count("Examples:"), 8);
-    QVERIFY(!help.out.contains("--help-all"));
+                               "--pkcs11-module", "--emit-unsigned", "--signature", "--revoked", "--token", "--formats"})
+        QVERIFY2(whole.contains(option), option);
+    // One section per command: convert, profiles, inspect, release, factory, verify, keygen, attach, vectors.
+    QCOMPARE(whole.count("Examples:"), 9);
+    QVERIFY(!whole.contains("--help-all"));
+
+    const CliRun unknown = run({QStringLiteral("help"), QStringLiteral("frob")});
+    QCOMPARE(unknown.exitCode, 2);
+    QVERIFY2(unknown.err.startsWith("vandrel-cli: no command \"frob\""), unknown.err.constData());
+    QVERIFY(unknown.out.isEmpty());
 
     const CliRun version = run({QStringLiteral("--version")});
     QCOMPARE(version.exitCode, 0);
     QCOMPARE(version.out, QByteArray("vandrel-cli " VANDREL_VERSION "\n"));
+}
+
+// Without a record file asked for (no --s19 or --hex, or --no-records
+// beside a profile), only the stamped image is written, the same bytes as
+// beside its record file; --no-records beside a record file is refused and
+// writes nothing.
+void TestCli::imageOnlyConversion_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+
+    const QStringList time{"--time", TimeText};
+    const QStringList typed = QStringList{"convert", "--source", "app.bin", "--image", "only.bin", "--address",
+                                          "08000000", "--image-version", QString::number(Version)} + time;
+    const QStringList profile =
+        QStringList{"convert", "--profile", "0", "--image", "only.bin", "--image-version", QString::number(Version)}
+        + time;
+    QTest::newRow("typed, no record file") << typed << 0;
+    QTest::newRow("typed, --no-records") << typed + QStringList{"--no-records"} << 0;
+    QTest::newRow("profile, --no-records") << profile + QStringList{"--no-records"} << 0;
+    QTest::newRow("--no-records beside --s19") << typed + QStringList{"--no-records", "--s19", "only.s19"} << 2;
+    QTest::newRow("--no-records beside --hex") << profile + QStringList{"--no-records", "--hex", "only.hex"} << 2;
+}
+
+void TestCli::imageOnlyConversion()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+
+    QFile::remove(path(QStringLiteral("only.bin")));
+    const QMap<QString, QByteArray> before = FolderFacts(m_dir.path());
+    const CliRun result = run(arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    QMap<QString, QByteArray> after = FolderFacts(m_dir.path());
+    if (exitCode == 0) {
+        QVERIFY2(result.err.isEmpty(), result.err.constData());
+        QCOMPARE(ReadFile(path(QStringLiteral("only.bin"))), m_image);
+        after.remove(QStringLiteral("only.bin"));
+    } else {
+        QVERIFY2(result.err.contains("--no-records cannot be given with"), result.err.constData());
+    }
+    // Nothing else: no record file, not the profile's p0.s19.
+    QCOMPARE(after, before);
+}
+
+// --quiet: the verdict is the exit status; only a failed check says a line.
+void TestCli::quietInspection()
+{
+    QVERIFY(WriteFile(path(QStringLiteral("quiet.bin")), m_image));
+    const CliRun sound = run({QStringLiteral("inspect"), QStringLiteral("quiet.bin"), QStringLiteral("--quiet")});
+    QCOMPARE(sound.exitCode, 0);
+    QVERIFY(sound.out.isEmpty() && sound.err.isEmpty());
+
+    QByteArray damaged = m_image;
+    damaged[ImageLayout::HeaderSize] = char(damaged.at(ImageLayout::HeaderSize) ^ 1);
+    QVERIFY(WriteFile(path(QStringLiteral("quiet.bin")), damaged));
+    const CliRun failed = run({QStringLiteral("inspect"), QStringLiteral("quiet.bin"), QStringLiteral("--quiet")});
+    QCOMPARE(failed.exitCode, 1);
+    QVERIFY(failed.out.isEmpty());
+    QVERIFY2(failed.err.startsWith("vandrel-cli: quiet.bin: crc failed: ") && failed.err.count('\n') == 1,
+             failed.err.constData());
+
+    const CliRun both = run({QStringLiteral("inspect"), QStringLiteral("quiet.bin"), QStringLiteral("--quiet"),
+                             QStringLiteral("--json")});
+    QCOMPARE(both.exitCode, 2);
+    QVERIFY2(both.err.startsWith("vandrel-cli: --json and --quiet cannot be given together\n"), both.err.constData());
 }
 
 void TestCli::checkUsageError(const QString &command)
@@ -1927,7 +2076,11 @@ void TestCli::checkUsageError(const QString &command)
     QCOMPARE(QString::fromUtf8(result.err),
              QStringLiteral("vandrel-cli: %1\nvandrel-cli: try 'vandrel-cli %2 --help' for more information\n")
                  .arg(message, command));
-    QVERIFY(result.out.isEmpty());
+    // Once --json is seen, the refusal is a document on stdout too.
+    if (arguments.contains(QStringLiteral("--json")))
+        CheckErrorDocument(result.out, command, message, 2);
+    else
+        QVERIFY(result.out.isEmpty());
     QCOMPARE(FolderFacts(m_dir.path()), before);
 }
 
@@ -2174,7 +2327,7 @@ void TestCli::inspectFromStandardInput()
     QVERIFY(WriteFile(path(QStringLiteral("damaged.hex")), damaged));
     out = shell(QStringLiteral("cat damaged.hex | \"$CLI\" inspect engine.bin --hex - --address 08000000"), &exitCode);
     QCOMPARE(exitCode, 1);
-    QVERIFY2(out.contains("FAIL hex-checksums"), out.constData());
+    QVERIFY2(out.contains("FAIL hexChecksums"), out.constData());
 
     // A pipe is read in blocks: 49 MB of S-records in seconds, not minutes.
     writeLargeSource(QStringLiteral("large.bin"), 16);
@@ -2216,11 +2369,13 @@ void TestCli::jsonSchema()
         QVERIFY(python.waitForFinished(30000));
         QVERIFY2(python.exitCode() == 0, (python.readAllStandardError() + result.out).constData());
         const QByteArray keys = python.readAllStandardOutput();
+        const QByteArray faults = SchemaFaults(result.out);
+        QVERIFY2(faults.isEmpty(), faults.constData());
         const char *expected = command.constFirst() == QLatin1String("profiles") ? "imageAddress" : "size";
         QVERIFY2(keys.contains(expected), keys.constData());
     }
 
-    // A failed run leaves stdout empty, its JSON unwritten.
+    // A failed run prints the error document instead, with the message of stderr.
     for (QStringList command : commands) {
         command.replaceInStrings(QStringLiteral("app.bin"), QStringLiteral("none.bin"));
         command.replaceInStrings(QStringLiteral("engine.bin"), QStringLiteral("none.bin"));
@@ -2229,7 +2384,8 @@ void TestCli::jsonSchema()
             command.removeLast(), command.removeLast();
         const CliRun result = run(command);
         QCOMPARE(result.exitCode, 1);
-        QVERIFY(result.out.isEmpty());
+        QVERIFY2(result.err.startsWith("vandrel-cli: "), result.err.constData());
+        CheckErrorDocument(result.out, command.constFirst(), QString::fromUtf8(result.err.mid(13).trimmed()), 1);
     }
 }
 

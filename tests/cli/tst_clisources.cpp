@@ -236,8 +236,8 @@ void TestCliSources::segmentRecordsAgree()
     const CliRun asRecords = run({"inspect", "out.bin", "--hex", "segments.hex", "--address", "00010000", "--json"});
     const QJsonObject checks =
         QJsonDocument::fromJson(asRecords.out).object().value("hex").toObject().value("checks").toObject();
-    QVERIFY2(checks.value("hex-records").toObject().value("passed").toBool(), asRecords.out.constData());
-    QCOMPARE(checks.value("hex-data").toObject().value("detail").toString(),
+    QVERIFY2(checks.value("hexRecords").toObject().value("passed").toBool(), asRecords.out.constData());
+    QCOMPARE(checks.value("hexData").toObject().value("detail").toString(),
              QStringLiteral("gap: no data for image offsets 0-31 (addresses 00010000-0001001F, 32 bytes), and 4 more "
                             "bytes in 1 more gaps"));
 }
@@ -258,7 +258,7 @@ void TestCliSources::segmentCrossingAgrees()
              asSource.out.constData());
     const CliRun asRecords = run({"inspect", "out.bin", "--hex", "crossing.hex"});
     QCOMPARE(asRecords.exitCode, 1);
-    QVERIFY2(QString::fromUtf8(asRecords.out).contains(QStringLiteral("FAIL hex-records      ") + refusal),
+    QVERIFY2(QString::fromUtf8(asRecords.out).contains(QStringLiteral("FAIL hexRecords       ") + refusal),
              asRecords.out.constData());
 }
 

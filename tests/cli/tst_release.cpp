@@ -73,6 +73,8 @@ private slots:
     void verifyEscapesPaths();
     void verifyJsonForEveryOutcome_data();
     void verifyJsonForEveryOutcome();
+    void firstVersionManifestVerifies();
+    void verifyQuiet();
 #ifdef Q_OS_UNIX
     void keyAndStreamsNeverReplaced_data();
     void keyAndStreamsNeverReplaced();
@@ -153,7 +155,7 @@ void TestRelease::exampleReleasedTwiceIsIdentical()
     QCOMPARE(ReadFile(path(QStringLiteral("out/release.json.sig"))), signature);
 
     const QJsonObject document = QJsonDocument::fromJson(manifest).object();
-    QVERIFY(manifest.startsWith("{\n  \"format\": \"vandrel-release/1\",\n"));
+    QVERIFY(manifest.startsWith("{\n  \"$schema\": \"https://example.org/vandrel/schemas/release-2.schema.json\",\n"));
     QCOMPARE(document.value(QStringLiteral("profiles")).toArray().size(), Firmware.size());
     if (!ReferenceToolsAvailable)
         QSKIP(ReferenceToolsAbsent);
@@ -176,7 +178,9 @@ void TestRelease::exampleReleasedTwiceIsIdentical()
     const CliRun verified = run({QStringLiteral("verify"), QStringLiteral("out/release.json"),
                                  QStringLiteral("--public-key"), QStringLiteral("key.pub")});
     QVERIFY2(verified.exitCode == 0, verified.out + verified.err);
-    QCOMPARE(verified.out.count(": OK\n"), 1 + 1 + Firmware.size() * 4);
+    // The signature's line names the key; the settings file's and every file's say OK.
+    QVERIFY2(verified.out.startsWith("out/release.json.sig: OK: signed by key number "), verified.out.constData());
+    QCOMPARE(verified.out.count(": OK\n"), 1 + Firmware.size() * 4);
 
     if (Signify().isEmpty())
         QSKIP("signify-openbsd is not installed (Debian package signify-openbsd)");
@@ -207,7 +211,7 @@ void TestRelease::tamperedFilesFail_data()
                                           << "firmware/main_board.bin: FAILED: its SHA-256 differs";
     QTest::newRow("one byte of the manifest") << "out/release.json" << "byte"
                                               << "out/release.json.sig: FAILED: does not match the signed file "
-                                                 "(the signature of manifest \"out/release.json\")";
+                                                 "(key ";
     QTest::newRow("one byte of the signature") << "out/release.json.sig" << "byte"
                                                << "out/release.json.sig: FAILED: does not match the signed file";
     QTest::newRow("an output missing") << "out/motor_driver_app.s19" << "missing"
@@ -255,7 +259,8 @@ void TestRelease::tamperedFilesFail()
                              QStringLiteral("key.pub"), QStringLiteral("--json")});
     QCOMPARE(json.exitCode, 1);
     const QJsonObject report = QJsonDocument::fromJson(json.out).object();
-    QCOMPARE(report.value(QStringLiteral("format")).toString(), QStringLiteral("vandrel-verify/1"));
+    QCOMPARE(report.value(QStringLiteral("$schema")).toString(),
+             QStringLiteral("https://example.org/vandrel/schemas/verify-2.schema.json"));
     QCOMPARE(report.value(QStringLiteral("passed")).toBool(true), false);
 }
 
@@ -597,17 +602,18 @@ void TestRelease::verifyJsonForEveryOutcome_data()
     QTest::newRow("everything holds") << verify + QStringList{"--public-key", "key.pub"} << 0 << "files" << "";
     QTest::newRow("public key missing") << verify + QStringList{"--public-key", "missing.pub"} << 1 << "error"
                                         << "public key \"missing.pub\" does not exist";
-    QTest::newRow("public key a folder") << verify + QStringList{"--public-key", "out"} << 1 << "error"
-                                         << "public key \"out\" is not a regular file";
+    QTest::newRow("a folder without public keys") << verify + QStringList{"--public-key", "out"} << 1 << "error"
+                                                  << "the key folder \"out\" holds no *.pub file";
     QTest::newRow("public key not a key") << verify + QStringList{"--public-key", "VandrelSet.ini"} << 1 << "error"
                                           << "public key \"VandrelSet.ini\"";
     QTest::newRow("manifest missing") << QStringList{"verify", "gone.json", "--json"} << 1 << "manifestError"
                                       << "the manifest does not exist";
     QTest::newRow("a file failed") << verify + QStringList{"--public-key", "other.pub"} << 1 << "files"
-                                   << "was made with another key";
+                                   << "which none of the 1 trusted keys has";
 }
 
-// With --json, every outcome of a verification is one document on stdout.
+// With --json, every outcome of a verification is one document on stdout:
+// the verdicts, or the error document when no check could be made.
 void TestRelease::verifyJsonForEveryOutcome()
 {
     QFETCH(QStringList, arguments);
@@ -621,16 +627,72 @@ void TestRelease::verifyJsonForEveryOutcome()
     QCOMPARE(keys.exitCode, 0);
     const CliRun result = run(arguments);
     QCOMPARE(result.exitCode, exitCode);
-    QJsonParseError error;
-    const QJsonObject document = QJsonDocument::fromJson(result.out, &error).object();
-    QVERIFY2(error.error == QJsonParseError::NoError, result.out.constData());
-    QCOMPARE(document.value(QStringLiteral("format")).toString(), QStringLiteral("vandrel-verify/1"));
+    QJsonParseError parseError;
+    const QJsonObject document = QJsonDocument::fromJson(result.out, &parseError).object();
+    QVERIFY2(parseError.error == QJsonParseError::NoError, result.out.constData());
+    const bool failed = key == QLatin1String("error");
+    QCOMPARE(document.value(QStringLiteral("$schema")).toString(),
+             QStringLiteral("https://example.org/vandrel/schemas/%1.schema.json")
+                 .arg(failed ? QStringLiteral("error-1") : QStringLiteral("verify-2")));
     QCOMPARE(document.value(QStringLiteral("passed")).toBool(), exitCode == 0);
     QVERIFY2(document.contains(key), result.out.constData());
-    QString said = document.value(QStringLiteral("error")).toString() + document.value(QStringLiteral("manifestError")).toString();
+    const QJsonObject error = document.value(QStringLiteral("error")).toObject();
+    QCOMPARE(error.value(QStringLiteral("exitStatus")).toInt(exitCode), exitCode);
+    QString said = error.value(QStringLiteral("message")).toString()
+        + document.value(QStringLiteral("manifestError")).toString();
     for (const QJsonValue &file : document.value(QStringLiteral("files")).toArray())
         said += file.toObject().value(QStringLiteral("reason")).toString();
     QVERIFY2(said.contains(value), qPrintable(said));
+}
+
+// A release made before the manifest's keys changed (its first version,
+// kept as it was written) still verifies, every file checked; a changed
+// byte still fails it.
+void TestRelease::firstVersionManifestVerifies()
+{
+    const QString fixture = qEnvironmentVariable("VANDREL_SOURCE_DIR") + QStringLiteral("/tests/release/data/manifest-v1/");
+    for (const char *name : {"release.json", "VandrelSet.ini", "firmware/app.bin", "out/app_out.bin", "out/app.s19",
+                             "out/app.hex"}) {
+        QFile::remove(path(QLatin1String(name)));
+        QVERIFY2(QFile::copy(fixture + QLatin1String(name), path(QLatin1String(name))), name);
+    }
+    QVERIFY(ReadFile(path(QStringLiteral("release.json"))).contains("\"format\": \"vandrel-release/1\""));
+    const QStringList verify{QStringLiteral("verify"), QStringLiteral("release.json"),
+                             QStringLiteral("--require-sources"), QStringLiteral("--json")};
+    const CliRun result = run(verify);
+    QVERIFY2(result.exitCode == 0, result.out + result.err);
+    const QJsonArray files = QJsonDocument::fromJson(result.out).object().value(QStringLiteral("files")).toArray();
+    QCOMPARE(files.size(), 5);
+    for (const QJsonValue &file : files)
+        QVERIFY2(file.toObject().value(QStringLiteral("checked")).toBool(), result.out.constData());
+
+    QByteArray records = ReadFile(path(QStringLiteral("out/app.s19")));
+    records[20] = records[20] == '0' ? '1' : '0';
+    QVERIFY(WriteFile(path(QStringLiteral("out/app.s19")), records));
+    const CliRun changed = run(verify);
+    QCOMPARE(changed.exitCode, 1);
+    QVERIFY2(changed.out.contains("\"path\": \"out/app.s19\""), changed.out.constData());
+}
+
+// --quiet: nothing for what holds, one line on stderr for what failed.
+void TestRelease::verifyQuiet()
+{
+    release();
+    const QStringList verify{QStringLiteral("verify"), QStringLiteral("out/release.json"), QStringLiteral("--quiet")};
+    const CliRun sound = run(verify);
+    QCOMPARE(sound.exitCode, 0);
+    QVERIFY2(sound.out.isEmpty() && sound.err.isEmpty(), sound.out + sound.err);
+
+    QByteArray records = ReadFile(path(QStringLiteral("out/main_board_app.s19")));
+    records.append("\n");
+    QVERIFY(WriteFile(path(QStringLiteral("out/main_board_app.s19")), records));
+    QVERIFY(QFile::rename(path(QStringLiteral("firmware")), path(QStringLiteral("elsewhere"))));
+    const CliRun failed = run(verify);
+    QCOMPARE(failed.exitCode, 1);
+    QVERIFY(failed.out.isEmpty());
+    QVERIFY2(failed.err.startsWith("vandrel-cli: ") && failed.err.contains("main_board_app.s19: FAILED: ")
+                 && failed.err.count('\n') == 1,
+             failed.err.constData());
 }
 
 #ifdef Q_OS_UNIX

@@ -98,9 +98,9 @@ ImageInspection Inspect(const QByteArray &image)
 QString InspectCheckFor(const QString &verdict)
 {
     static const QMap<QString, QString> checks{
-        {"bad-magic", "magic"},          {"bad-byte-order", "magic"},   {"bad-header-checksum", "header-checksum"},
+        {"bad-magic", "magic"},          {"bad-byte-order", "magic"},   {"bad-header-checksum", "headerChecksum"},
         {"bad-reserved", "reserved"},    {"bad-length", "length"},      {"truncated", "length"},
-        {"crc-mismatch", "crc"},         {"bad-trailer", "trailer-padding"}};
+        {"crc-mismatch", "crc"},         {"bad-trailer", "trailerPadding"}};
     return checks.value(verdict);
 }
 
@@ -342,7 +342,7 @@ void TestDeviceCheck::checkConversion()
     QCOMPARE(int(info.milliseconds), header.value("milliseconds").toInt());
     QCOMPARE(int(info.version), header.value("version").toInt());
     QCOMPARE(int(info.version), version);
-    QCOMPARE(info.little_endian ? QStringLiteral("little-endian") : QStringLiteral("big-endian"),
+    QCOMPARE(info.little_endian ? QStringLiteral("little") : QStringLiteral("big"),
              header.value("byteOrder").toString());
     QCOMPARE(QStringLiteral("0x") + QStringLiteral("%1").arg(info.crc, 4, 16, QLatin1Char('0')).toUpper(),
              trailer.value("crc").toString());

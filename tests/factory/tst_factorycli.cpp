@@ -149,7 +149,7 @@ void TestFactoryCli::reportNamesEachRegion()
     const ProgramRun run = factory({QStringLiteral("--json")});
     QVERIFY2(run.exitCode == 0, run.err.constData());
     const QJsonObject report = QJsonDocument::fromJson(run.out).object();
-    QCOMPARE(report.value(QStringLiteral("format")).toString(), QStringLiteral("vandrel-factory/1"));
+    QVERIFY(report.value(QStringLiteral("$schema")).toString().endsWith(QStringLiteral("/factory-1.schema.json")));
     const QJsonObject profile = report.value(QStringLiteral("profiles")).toArray().at(0).toObject();
     const QByteArray binary = ReadFile(path(QStringLiteral("out/factory.bin")));
     QCOMPARE(qint64(binary.size()), qint64(FlashEnd - BootStart));

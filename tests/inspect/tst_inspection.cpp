@@ -249,7 +249,7 @@ void TestInspection::damageAtChunkEdges_data()
         QTest::addRow("payload byte %d", offset) << offset << crc;
     QTest::newRow("CRC high byte") << imageSize - 4 << crc;
     QTest::newRow("CRC low byte") << imageSize - 3 << crc;
-    QTest::newRow("last byte") << imageSize - 1 << QStringLiteral("trailer-padding");
+    QTest::newRow("last byte") << imageSize - 1 << QStringLiteral("trailerPadding");
 }
 
 void TestInspection::damageAtChunkEdges()

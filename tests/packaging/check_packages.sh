@@ -65,14 +65,17 @@ for path in /usr/bin/vandrel-cli /usr/share/doc/vandrel-cli/copyright \
     /usr/share/man/man1/vandrel-cli-convert.1.gz /usr/share/man/man1/vandrel-cli-profiles.1.gz \
     /usr/share/man/man1/vandrel-cli-inspect.1.gz /usr/share/man/man1/vandrel-cli-release.1.gz \
     /usr/share/man/man1/vandrel-cli-verify.1.gz /usr/share/man/man1/vandrel-cli-factory.1.gz \
-    /usr/share/man/man1/vandrel-cli-keygen.1.gz \
+    /usr/share/man/man1/vandrel-cli-keygen.1.gz /usr/share/man/man1/vandrel-cli-attach.1.gz \
     /usr/share/man/man1/vandrel-cli-vectors.1.gz /usr/share/man/man5/VandrelSet.ini.5.gz \
     /usr/share/doc/vandrel-cli/changelog.gz \
     /usr/share/vandrel/device/vandrel_check.h /usr/share/vandrel/device/vandrel_check.c \
     /usr/share/vandrel/device/README.md /usr/share/cmake/Vandrel/VandrelConfig.cmake \
     /usr/share/cmake/Vandrel/VandrelConfigVersion.cmake /usr/share/cmake/Vandrel/VandrelImage.cmake \
     /usr/share/doc/vandrel-cli/examples/cortex-m3/CMakeLists.txt \
-    /usr/share/doc/vandrel-cli/examples/VandrelSet.ini /usr/share/doc/vandrel-cli/examples/out/README; do
+    /usr/share/doc/vandrel-cli/examples/VandrelSet.ini /usr/share/doc/vandrel-cli/examples/out/README \
+    /usr/share/doc/vandrel-cli/json.md /usr/share/doc/vandrel-cli/schemas/definitions-1.schema.json \
+    /usr/share/doc/vandrel-cli/schemas/convert-2.schema.json /usr/share/doc/vandrel-cli/schemas/error-1.schema.json \
+    /usr/share/doc/vandrel-cli/schemas/release-1.schema.json /usr/share/doc/vandrel-cli/schemas/release-2.schema.json; do
     expect cli "$path"
 done
 for path in /usr/bin/vandrel /usr/share/doc/vandrel/copyright /usr/share/applications/vandrel.desktop \
@@ -116,7 +119,7 @@ else
     echo "check_packages: SKIP lintian: not installed (apt-get install lintian)"
 fi
 for page in vandrel-cli vandrel-cli-convert vandrel-cli-profiles vandrel-cli-inspect vandrel-cli-release \
-    vandrel-cli-verify vandrel-cli-factory vandrel-cli-keygen vandrel-cli-vectors vandrel; do
+    vandrel-cli-verify vandrel-cli-factory vandrel-cli-keygen vandrel-cli-attach vandrel-cli-vectors vandrel; do
     gzip -dc "$root/usr/share/man/man1/$page.1.gz" | grep -q "^\.TH ${page^^} " \
         || fail "man page $page has no title of its own"
 done

@@ -64,6 +64,8 @@ QJsonValue Replaced(const QJsonValue &node, QStringList path, const QJsonValue &
 // Defined after the test class: moc misreads raw strings before it.
 QString ExpectedManifest();
 QString ExpectedProfile();
+QString Version1Manifest(); // as the first version wrote it
+QString Version1Profile();
 } // namespace
 
 class TestManifest : public QObject
@@ -73,6 +75,10 @@ class TestManifest : public QObject
 private slots:
     void writesFixedOrder();
     void readsBackWhatIsWritten();
+    void signerReadsBack();
+    void readsVersion1();
+    void versionsNotMixed_data();
+    void versionsNotMixed();
     void hostileValuesRefused_data();
     void hostileValuesRefused();
     void hostileDocumentsRefused_data();
@@ -81,6 +87,73 @@ private slots:
 
 namespace {
 QString ExpectedManifest()
+{
+    return QStringLiteral(R"({
+  "$schema": "https://example.org/vandrel/schemas/release-2.schema.json",
+  "tool": {
+    "name": "vandrel-cli",
+    "version": "1.0.0"
+  },
+  "time": {
+    "seconds": 1796826600,
+    "stampTime": "2026-12-09 14:30:00"
+  },
+  "settings": {
+    "path": "../VandrelSet.ini",
+    "size": 383,
+    "sha256": "%4"
+  },
+  "profiles": [
+%6
+  ]
+}
+)");
+}
+
+QString ExpectedProfile()
+{
+    return QStringLiteral(R"(    {
+      "index": 2,
+      "name": "显示\"面板\"",
+      "imageAddress": "0x08000000",
+      "version": 101,
+      "byteOrder": "big",
+      "source": {
+        "path": "../firmware/a.bin",
+        "size": 700,
+        "sha256": "%1",
+        "format": "binary"
+      },
+      "header": {
+        "version": 101,
+        "length": 736,
+        "magic": "0x55AA44BB",
+        "littleEndian": 0,
+        "seconds": 1796826600,
+        "milliseconds": 0,
+        "checksum": "0x%5"
+      },
+      "trailer": {
+        "crc": "0x7819"
+      },
+      "outputs": [
+        {
+          "kind": "image",
+          "path": "a.bin",
+          "size": 736,
+          "sha256": "%2"
+        },
+        {
+          "kind": "s19",
+          "path": "sub/a.s19",
+          "size": 2214,
+          "sha256": "%3"
+        }
+      ]
+    })");
+}
+
+QString Version1Manifest()
 {
     return QStringLiteral(R"({
   "format": "vandrel-release/1",
@@ -104,7 +177,7 @@ QString ExpectedManifest()
 )");
 }
 
-QString ExpectedProfile()
+QString Version1Profile()
 {
     return QStringLiteral(R"(    {
       "index": 2,
@@ -146,17 +219,23 @@ QString ExpectedProfile()
 }
 } // namespace
 
-// The whole text: the format first, keys in their order, numbers as numbers,
-// hex fields at their widths, UTF-8 names escaped only where JSON must.
-void TestManifest::writesFixedOrder()
+// A manifest text with SampleManifest's values filled in.
+static QByteArray Filled(const QString &manifest, const QString &profile)
 {
-    const QByteArray expected = QString(ExpectedManifest()).replace(QStringLiteral("%6"), ExpectedProfile())
+    return QString(manifest).replace(QStringLiteral("%6"), profile)
                                   .arg(QString::fromLatin1(SourceSha), QString::fromLatin1(ImageSha),
                                        QString::fromLatin1(RecordsSha), QString::fromLatin1(SettingsSha))
                                   .arg(QStringLiteral("%1")
                                            .arg(SampleManifest().profiles[0].header.checksum, 4, 16, QLatin1Char('0'))
                                            .toUpper())
                                   .toUtf8();
+}
+
+// The whole text: the schema first, keys in their order, numbers as numbers,
+// hex fields at their widths, UTF-8 names escaped only where JSON must.
+void TestManifest::writesFixedOrder()
+{
+    const QByteArray expected = Filled(ExpectedManifest(), ExpectedProfile());
     const QByteArray written = ManifestJson(SampleManifest());
     QCOMPARE(written, expected);
     QCOMPARE(ManifestJson(SampleManifest()), written);
@@ -175,6 +254,69 @@ void TestManifest::readsBackWhatIsWritten()
     QCOMPARE(profile.outputs.at(1).path, QStringLiteral("sub/a.s19"));
 }
 
+// The signer a manifest names reads back as written, and is among the keys
+// a signature covers.
+void TestManifest::signerReadsBack()
+{
+    ReleaseManifest original = SampleManifest();
+    original.signer = ManifestSigner{QByteArray::fromHex("0123456789abcdef"), QString(64, QLatin1Char('e'))};
+    const QByteArray written = ManifestJson(original);
+    QVERIFY(written.contains("\"signer\": {\n    \"keyNumber\": \"0123456789abcdef\",\n    \"fingerprint\": \"eeee"));
+    const ManifestReading reading = ParseManifest(written);
+    QVERIFY2(reading.succeeded(), qPrintable(reading.error));
+    QVERIFY(reading.manifest.signer);
+    QCOMPARE(reading.manifest.signer->keyNumber, original.signer->keyNumber);
+    QCOMPARE(reading.manifest.signer->fingerprint, original.signer->fingerprint);
+    QVERIFY(!ParseManifest(ManifestJson(SampleManifest())).manifest.signer);
+}
+
+// A manifest of the first version, as releases wrote it before, reads as
+// the same release.
+void TestManifest::readsVersion1()
+{
+    const ManifestReading reading = ParseManifest(Filled(Version1Manifest(), Version1Profile()));
+    QVERIFY2(reading.succeeded(), qPrintable(reading.error));
+    QCOMPARE(ManifestJson(reading.manifest), ManifestJson(SampleManifest()));
+}
+
+// Each version is read with its own keys only.
+void TestManifest::versionsNotMixed_data()
+{
+    QTest::addColumn<bool>("version1");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QJsonValue>("value");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("version 1 without its address") << true << "profiles/0/startAddress"
+                                                   << QJsonValue(QJsonValue::Undefined)
+                                                   << "profiles[0].startAddress is missing";
+    QTest::newRow("version 2 without its address") << false << "profiles/0/imageAddress"
+                                                        << QJsonValue(QJsonValue::Undefined)
+                                                        << "profiles[0].imageAddress is missing";
+    QTest::newRow("version 2 with the CRC outside its trailer") << false << "profiles/0/trailer"
+                                                    << QJsonValue(QJsonValue::Undefined)
+                                                    << "profiles[0].trailer is missing";
+    QTest::newRow("version 2 naming another schema")
+        << false << "$schema" << QJsonValue(QStringLiteral("https://example.org/vandrel/schemas/release-3.schema.json"))
+        << "$schema is \"https://example.org/vandrel/schemas/release-3.schema.json\", not";
+    QTest::newRow("version 1 naming version 2") << true << "format" << QJsonValue(QStringLiteral("vandrel-release/2"))
+                                                << "format is \"vandrel-release/2\", not vandrel-release/1";
+}
+
+void TestManifest::versionsNotMixed()
+{
+    QFETCH(bool, version1);
+    QFETCH(QString, path);
+    QFETCH(QJsonValue, value);
+    QFETCH(QString, error);
+
+    const QByteArray text = version1 ? Filled(Version1Manifest(), Version1Profile()) : ManifestJson(SampleManifest());
+    const QJsonValue changed = Replaced(QJsonDocument::fromJson(text).object(), path.split(QLatin1Char('/')), value);
+    const ManifestReading reading = ParseManifest(QJsonDocument(changed.toObject()).toJson());
+    QVERIFY(!reading.succeeded());
+    QVERIFY2(reading.error.contains(error), qPrintable(reading.error));
+}
+
 void TestManifest::hostileValuesRefused_data()
 {
     QTest::addColumn<QString>("path");
@@ -183,9 +325,7 @@ void TestManifest::hostileValuesRefused_data()
 
     const QString outputSize = QStringLiteral("profiles/0/outputs/0/size");
     const QString sourcePath = QStringLiteral("profiles/0/source/path");
-    QTest::newRow("another format") << "format" << QJsonValue(QStringLiteral("vandrel-release/2"))
-                                    << "format is \"vandrel-release/2\", not vandrel-release/1";
-    QTest::newRow("format missing") << "format" << QJsonValue(QJsonValue::Undefined) << "format is missing";
+    QTest::newRow("schema missing") << "$schema" << QJsonValue(QJsonValue::Undefined) << "$schema is missing";
     QTest::newRow("size as text") << outputSize << QJsonValue(QStringLiteral("736"))
                                   << "profiles[0].outputs[0].size is not a whole number from 0 to 9007199254740991";
     QTest::newRow("size huge") << outputSize << QJsonValue(1e300) << "profiles[0].outputs[0].size is not a whole";
@@ -193,12 +333,12 @@ void TestManifest::hostileValuesRefused_data()
                                                << "profiles[0].outputs[0].size is not a whole";
     QTest::newRow("size negative") << outputSize << QJsonValue(-1) << "size is not a whole";
     QTest::newRow("size a fraction") << outputSize << QJsonValue(1.5) << "size is not a whole";
-    QTest::newRow("version over 16 bits") << "profiles/0/softwareVersion" << QJsonValue(65536)
-                                          << "profiles[0].softwareVersion is not a whole number from 0 to 65535";
-    QTest::newRow("address short") << "profiles/0/startAddress" << QJsonValue(QStringLiteral("0x8000000"))
-                                   << "profiles[0].startAddress is not \"0x\" and 8 upper-case hex digits";
-    QTest::newRow("address lower-case") << "profiles/0/startAddress" << QJsonValue(QStringLiteral("0x0800000a"))
-                                        << "startAddress is not \"0x\" and 8";
+    QTest::newRow("version over 16 bits") << "profiles/0/version" << QJsonValue(65536)
+                                          << "profiles[0].version is not a whole number from 0 to 65535";
+    QTest::newRow("address short") << "profiles/0/imageAddress" << QJsonValue(QStringLiteral("0x8000000"))
+                                   << "profiles[0].imageAddress is not \"0x\" and 8 upper-case hex digits";
+    QTest::newRow("address lower-case") << "profiles/0/imageAddress" << QJsonValue(QStringLiteral("0x0800000a"))
+                                        << "imageAddress is not \"0x\" and 8";
     QTest::newRow("SHA-256 upper-case") << "profiles/0/source/sha256" << QJsonValue(QString(64, QLatin1Char('A')))
                                         << "profiles[0].source.sha256 is not a SHA-256";
     QTest::newRow("absolute path, a device") << sourcePath << QJsonValue(QStringLiteral("/dev/zero"))
@@ -227,6 +367,16 @@ void TestManifest::hostileValuesRefused_data()
         many.append(i);
     QTest::newRow("too many profiles") << "profiles" << QJsonValue(many) << "profiles holds 1001 items, not 1 to 1000";
     QTest::newRow("a profile a number") << "profiles/0" << QJsonValue(3) << "profiles[0] is not an object";
+    const QString fingerprint(64, QLatin1Char('e'));
+    QTest::newRow("signer's key number short")
+        << "signer" << QJsonValue(QJsonObject{{"keyNumber", "0123"}, {"fingerprint", fingerprint}})
+        << "signer.keyNumber is not 16 lower-case hexadecimal digits";
+    QTest::newRow("signer's key number not hex")
+        << "signer" << QJsonValue(QJsonObject{{"keyNumber", "0123456789abcdeg"}, {"fingerprint", fingerprint}})
+        << "signer.keyNumber is not 16 lower-case hexadecimal digits";
+    QTest::newRow("signer without its fingerprint")
+        << "signer" << QJsonValue(QJsonObject{{"keyNumber", "0123456789abcdef"}}) << "fingerprint";
+    QTest::newRow("signer a text") << "signer" << QJsonValue(QStringLiteral("release.pub")) << "signer is not an object";
 }
 
 void TestManifest::hostileValuesRefused()
