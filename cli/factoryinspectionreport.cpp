@@ -1,6 +1,7 @@
 #include "factoryinspectionreport.h"
 
 #include "inspectionreport.h"
+#include "messagetext.h"
 #include "sourcesummary.h"
 
 #include <QJsonArray>
@@ -77,4 +78,16 @@ QJsonObject FactoryInspectionJson(const QString &path, const QString &profile, c
     if (!inspection.sizeFault.isEmpty())
         report.insert(QStringLiteral("sizeFault"), inspection.sizeFault);
     return report;
+}
+
+QStringList FactoryInspectionFailures(const QString &path, const FactoryInspection &inspection)
+{
+    QStringList lines;
+    if (!inspection.sizeFault.isEmpty())
+        lines << QStringLiteral("%1: %2").arg(Quoted(path), inspection.sizeFault);
+    for (const RegionVerdict &verdict : inspection.regions) {
+        if (!RegionPassed(verdict))
+            lines << QStringLiteral("%1: region %2: %3").arg(Quoted(path), Quoted(verdict.region.name), Detail(verdict));
+    }
+    return lines;
 }

@@ -312,6 +312,8 @@ int InspectCommand::inspectFactory() const
             return ReportFailure(Usage(QStringLiteral("%1 does not go with --map").arg(OptionText(option->names().constFirst()))),
                                  m_help.command);
     }
+    if (m_parser.isSet(m_json) && m_parser.isSet(m_quiet))
+        return ReportFailure(Usage(QStringLiteral("--json and --quiet cannot be given together")), m_help.command);
     const QString path = positional.constFirst();
     const QString settingsFile = m_parser.value(m_settings);
     const ProfileSettings settings(settingsFile);
@@ -340,6 +342,11 @@ int InspectCommand::inspectFactory() const
     if (failure)
         return ReportFailure(failure, m_help.command);
     const QString profile = QStringLiteral("profile %1 %2").arg(index).arg(Quoted(settings.deviceName(index)));
+    if (m_parser.isSet(m_quiet)) {
+        for (const QString &line : FactoryInspectionFailures(path, inspection))
+            PrintError(line);
+        return inspection.passed() ? ExitSuccess : ExitFailure;
+    }
     const int written = m_parser.isSet(m_json)
         ? PrintJsonDocument(JsonDocumentText(m_help.command, FactoryInspectionJson(path, profile, inspection)))
         : PrintStandardOutput(FactoryInspectionText(path, profile, inspection));

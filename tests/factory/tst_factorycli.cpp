@@ -386,6 +386,17 @@ void TestFactoryCli::inspectChecksEachRegion()
     QCOMPARE(regions.at(1).toObject().value(QStringLiteral("image")).toObject().value(QStringLiteral("passed")).toBool(),
              failed != QStringLiteral("application") || !detail.contains(QStringLiteral("image")));
 
+    // --quiet: the status alone, and a line on stderr for the region that fails.
+    const ProgramRun quiet = RunProgram(QStringLiteral(VANDREL_CLI_PATH),
+                                        {QStringLiteral("inspect"), QStringLiteral("checked.bin"), QStringLiteral("--map"),
+                                         QStringLiteral("board"), QStringLiteral("--quiet")},
+                                        m_dir.path());
+    QCOMPARE(quiet.exitCode, run.exitCode);
+    QVERIFY(quiet.out.isEmpty());
+    QCOMPARE(quiet.err.isEmpty(), failed.isEmpty());
+    if (!failed.isEmpty())
+        QVERIFY2(quiet.err.contains(QStringLiteral("region \"%1\": ").arg(failed).toUtf8()), quiet.err.constData());
+
     // One byte short: the file is not the map's .bin, and says so.
     QVERIFY(WriteFile(path(QStringLiteral("checked.bin")), bytes.left(bytes.size() - 1)));
     const ProgramRun cut = RunProgram(QStringLiteral(VANDREL_CLI_PATH),
