@@ -1,5 +1,6 @@
 #include "commandtable.h"
 
+#include "attachcommand.h"
 #include "convertcommand.h"
 #include "factorycommand.h"
 #include "inspectcommand.h"
@@ -22,7 +23,7 @@ std::unique_ptr<Command> Make()
 constexpr int NameColumn = 11;
 } // namespace
 
-const CommandEntry Commands[8] = {
+const CommandEntry Commands[9] = {
     {"convert", "write a stamped image and its S-record file", Make<ConvertCommand>},
     {"profiles", "list the device profiles of a settings file", Make<ProfilesCommand>},
     {"inspect", "check a stamped image and, optionally, its S-record or Intel HEX file and source",
@@ -33,6 +34,7 @@ const CommandEntry Commands[8] = {
      Make<FactoryCommand>},
     {"verify", "check a release against its manifest and signature", Make<VerifyCommand>},
     {"keygen", "make a key pair for signing releases", Make<KeygenCommand>},
+    {"attach", "check a signature made elsewhere and put it beside a release's manifest", Make<AttachCommand>},
     {"vectors", "write good and damaged images for a device's own check, with the verdict of each",
      Make<VectorsCommand>},
 };

@@ -18,7 +18,7 @@ struct CommandEntry
     std::unique_ptr<Command> (*make)();
 };
 
-extern const CommandEntry Commands[8];
+extern const CommandEntry Commands[9];
 
 // The entry named so, or null.
 const CommandEntry *CommandNamed(const QString &name);

@@ -15,18 +15,23 @@
 #include "standardstream.h"
 #include "stamptimechoice.h"
 #include "streampaths.h"
+#include "tokenoptions.h"
+#include "tokensigning.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
+#include <memory>
+
 namespace {
 CommandHelp ReleaseHelp()
 {
     CommandHelp help;
     help.command = QStringLiteral("release");
-    help.usage = QStringLiteral("--manifest FILE [--settings FILE] [--profile INDEX|NAME]... [--sign SECRET_KEY]\n"
+    help.usage = QStringLiteral("--manifest FILE [--settings FILE] [--profile INDEX|NAME]...\n"
+                                "       [--sign SECRET_KEY|PKCS11_URI [--pkcs11-module MODULE] | --emit-unsigned]\n"
                                 "       [--hex] [--address HEX] [--image-version N] [--time TIME] [--byte-order ORDER]\n"
                                 "       [--source-format FORMAT] [--fill HEX] [--max-size BYTES] [--crop START-END]\n"
                                 "       [--relocate]");
@@ -37,7 +42,10 @@ CommandHelp ReleaseHelp()
         "Intel HEX or S-records, chosen as convert chooses), start address, version, header, CRC and\n"
         "outputs, each with its size and SHA-256, paths relative to the manifest's folder. With --sign,\n"
         "also an Ed25519 signature of the manifest beside it (FILE.sig, signify's format: signify-openbsd\n"
-        "-V -p KEY.pub -m FILE checks it); without, an earlier FILE.sig is removed. Every file of every\n"
+        "-V -p KEY.pub -m FILE checks it); the key is a secret key file or a key on a PKCS#11 token named\n"
+        "by a pkcs11: URI, whose PIN comes from the URI's pin-source, VANDREL_PKCS11_PIN or the terminal,\n"
+        "never from an option. Without --sign an earlier FILE.sig is removed; --emit-unsigned says so on\n"
+        "purpose, for a signature made elsewhere over the manifest's bytes (vandrel-cli attach). Every file of every\n"
         "profile, the manifest and the signature are written under temporary names and put in place\n"
         "together: a release that is refused, fails or is stopped leaves every previous file as it was.\n"
         "With --time or SOURCE_DATE_EPOCH two releases of the same inputs give identical files.\n"
@@ -45,6 +53,9 @@ CommandHelp ReleaseHelp()
     help.examples = QStringLiteral(
         "  vandrel-cli release --manifest out/release.json\n"
         "  vandrel-cli release --manifest out/release.json --sign release.key --hex\n"
+        "  VANDREL_PKCS11_PIN=1234 vandrel-cli release --manifest out/release.json \\\n"
+        "      --sign 'pkcs11:token=release;object=firmware' --pkcs11-module /usr/lib/softhsm/libsofthsm2.so\n"
+        "  vandrel-cli release --manifest out/release.json --emit-unsigned\n"
         "  vandrel-cli release --settings site/VandrelSet.ini --profile 0 --profile \"Controller B\" \\\n"
         "      --manifest site/out/release.json --time \"2026-12-09 14:30:00\"\n");
     return help;
@@ -69,9 +80,14 @@ ReleaseCommand::ReleaseCommand()
     , m_manifest(QStringLiteral("manifest"), QStringLiteral("Manifest to write, e.g. out/release.json."),
                  QStringLiteral("FILE"))
     , m_sign(QStringLiteral("sign"),
-             QStringLiteral("Sign the manifest with this secret key (vandrel-cli keygen or signify-openbsd -G -n), "
-                            "writing FILE.sig."),
-             QStringLiteral("SECRET_KEY"))
+             QStringLiteral("Sign the manifest with this secret key (vandrel-cli keygen or signify-openbsd -G -n) "
+                            "or the Ed25519 key on a PKCS#11 token that this pkcs11: URI names, writing FILE.sig."),
+             QStringLiteral("SECRET_KEY|PKCS11_URI"))
+    , m_pkcs11Module(Pkcs11ModuleOption())
+    , m_emitUnsigned(QStringLiteral("emit-unsigned"),
+                     QStringLiteral("Release without a signature, the manifest to be signed elsewhere (an earlier "
+                                    "FILE.sig is removed); vandrel-cli attach checks the signature and puts it in "
+                                    "place."))
     , m_hex(QStringLiteral("hex"),
             QStringLiteral("Also write an Intel HEX file beside each S-record file (the same name, .hex)."))
     , m_address(QStringLiteral("address"),
@@ -92,8 +108,8 @@ ReleaseCommand::ReleaseCommand()
     , m_relocate(SourceOptionSet::relocateOption())
 {
     AddHelpOption(m_parser);
-    m_parser.addOptions(
-        {m_settings, m_profile, m_manifest, m_sign, m_hex, m_address, m_version, m_time, m_byteOrder, m_relocate});
+    m_parser.addOptions({m_settings, m_profile, m_manifest, m_sign, m_pkcs11Module, m_emitUnsigned, m_hex, m_address,
+                         m_version, m_time, m_byteOrder, m_relocate});
     m_parser.addOptions(m_sourceOptions.options());
     m_help = ReleaseHelp();
 }
@@ -119,18 +135,33 @@ int ReleaseCommand::run(const QStringList &arguments)
     if (!m_parser.isSet(m_manifest))
         failure = Failure(FailureKind::Usage, QStringLiteral("--manifest is missing"));
     if (!failure)
-        failure = RefuseEmptyPaths(m_parser, {&m_manifest, &m_sign, &m_settings});
+        failure = RefuseEmptyPaths(m_parser, {&m_manifest, &m_sign, &m_pkcs11Module, &m_settings});
+    if (!failure)
+        failure = refuseSigningOptionsMisused();
     if (!failure)
         failure = refuseStreamPaths();
     if (!failure)
         failure = readProfiles(release);
     if (!failure)
         failure = refuseUnusedSourceOptions(release);
+    // A wrong PIN or key is refused before any file is written.
     if (!failure)
         failure = readSigningKey(release);
     if (!failure)
         failure = RunRelease(release);
+    if (!failure && m_parser.isSet(m_emitUnsigned))
+        return PrintStandardOutput(QStringLiteral("to be signed: %1\n").arg(release.manifestPath));
     return ReportFailure(failure, m_help.command);
+}
+
+Failure ReleaseCommand::refuseSigningOptionsMisused() const
+{
+    if (m_parser.isSet(m_sign) && m_parser.isSet(m_emitUnsigned))
+        return Failure(FailureKind::Usage, QStringLiteral("--sign and --emit-unsigned exclude each other"));
+    if (m_parser.isSet(m_pkcs11Module) && !(m_parser.isSet(m_sign) && IsPkcs11Uri(m_parser.value(m_sign))))
+        return Failure(FailureKind::Usage,
+                       QStringLiteral("--pkcs11-module is for a key on a token: --sign takes a pkcs11: URI then"));
+    return Failure();
 }
 
 // The manifest and its signature are put in place whole, so never onto a
@@ -261,6 +292,8 @@ Failure ReleaseCommand::readSigningKey(ReleaseRequest &release) const
 {
     if (!m_parser.isSet(m_sign))
         return Failure();
+    if (IsPkcs11Uri(m_parser.value(m_sign)))
+        return openTokenSigner(release);
     const QString path = m_parser.value(m_sign);
     QByteArray contents;
     QString problem = ReadSmallFile(path, MaxKeyFileSize, &contents).text();
@@ -269,7 +302,32 @@ Failure ReleaseCommand::readSigningKey(ReleaseRequest &release) const
         problem = ParseSecretKey(contents, &key);
     if (!problem.isEmpty())
         return Failure(FailureKind::KeyInvalid, QStringLiteral("secret key %1 %2").arg(Quoted(path), problem)).atPath(path);
-    release.signingKey = key;
+    release.signer = [key](const QByteArray &manifest, QByteArray *signatureFile) {
+        *signatureFile = SignatureFile(manifest, key);
+        return signatureFile->isEmpty()
+            ? Failure(FailureKind::Fault, QStringLiteral("the manifest could not be signed"))
+            : Failure();
+    };
     release.signingKeyPath = path;
+    return Failure();
+}
+
+// The token is opened and logged in to now, and stays open for the run.
+Failure ReleaseCommand::openTokenSigner(ReleaseRequest &release) const
+{
+    const QString uri = m_parser.value(m_sign);
+    TokenRequest request;
+    if (const Failure failure = ReadTokenRequest(QStringLiteral("--sign"), uri, m_parser.value(m_pkcs11Module), &request))
+        return failure;
+    const auto signer = std::make_shared<const TokenSigner>(request);
+    if (!signer->error().isEmpty())
+        return TokenFailure(QStringLiteral("--sign"), uri, signer->error());
+    release.signer = [signer, uri](const QByteArray &manifest, QByteArray *signatureFile) {
+        const TokenSignature signature = signer->sign(manifest);
+        if (!signature.error.isEmpty())
+            return TokenFailure(QStringLiteral("--sign"), uri, signature.error);
+        *signatureFile = signature.signatureFile;
+        return Failure();
+    };
     return Failure();
 }

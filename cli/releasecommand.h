@@ -34,6 +34,8 @@ private:
     Failure chooseProfiles(const ProfileSettings &settings, QVector<int> &indexes) const;
     Failure readCommonFields(const ProfileSettings &settings, ConversionRequest &common, RequestFields &fields) const;
     Failure readSigningKey(ReleaseRequest &release) const;
+    Failure openTokenSigner(ReleaseRequest &release) const;
+    Failure refuseSigningOptionsMisused() const;
 
     QCommandLineParser m_parser;
     CommandHelp m_help;
@@ -41,6 +43,8 @@ private:
     QCommandLineOption m_profile;
     QCommandLineOption m_manifest;
     QCommandLineOption m_sign;
+    QCommandLineOption m_pkcs11Module;
+    QCommandLineOption m_emitUnsigned;
     QCommandLineOption m_hex;
     QCommandLineOption m_address;
     QCommandLineOption m_version;

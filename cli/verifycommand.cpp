@@ -33,6 +33,14 @@ QString statusName(VerifiedFile::Verdict verdict)
     return QStringLiteral("failed");
 }
 
+OrderedJson signerJson(const TrustedKey &key)
+{
+    return OrderedJson::object()
+        .add(QStringLiteral("keyNumber"), OrderedJson::string(QString::fromLatin1(key.key.keyNumber.toHex())))
+        .add(QStringLiteral("fingerprint"), OrderedJson::string(key.fingerprint))
+        .add(QStringLiteral("publicKey"), OrderedJson::string(key.source));
+}
+
 int failedCount(const ReleaseVerification &verification)
 {
     int failed = verification.manifestError.isEmpty() ? 0 : 1;
@@ -44,32 +52,40 @@ int failedCount(const ReleaseVerification &verification)
 
 VerifyCommand::VerifyCommand()
     : m_publicKey(QStringLiteral("public-key"),
-                  QStringLiteral("Also check the manifest's signature (MANIFEST.sig) with this public key; an "
-                                 "unsigned manifest then fails."),
-                  QStringLiteral("FILE"))
+                  QStringLiteral("Also check the manifest's signature (MANIFEST.sig): it must be made by this "
+                                 "public key, or by any *.pub key in this folder; repeat it to trust several keys. "
+                                 "An unsigned manifest then fails."),
+                  QStringLiteral("FILE|FOLDER"))
+    , m_revoked(QStringLiteral("revoked"),
+                QStringLiteral("Revocation list: SHA-256 fingerprints of public keys, one a line (# starts a "
+                               "comment); a signature by one of them fails even when the key is trusted."),
+                QStringLiteral("FILE"))
     , m_requireSources(QStringLiteral("require-sources"),
                        QStringLiteral("A source or settings file that is not there fails instead of being "
                                       "reported as not checked."))
     , m_json(QStringLiteral("json"), QStringLiteral("Print the verdicts as one JSON object."))
 {
     AddHelpOption(m_parser);
-    m_parser.addOptions({m_publicKey, m_requireSources, m_json});
+    m_parser.addOptions({m_publicKey, m_revoked, m_requireSources, m_json});
     m_parser.addPositionalArgument(QStringLiteral("MANIFEST"), QStringLiteral("The manifest of a release."));
 
     m_help.command = QStringLiteral("verify");
-    m_help.usage = QStringLiteral("MANIFEST [--public-key FILE] [--require-sources] [--json]");
+    m_help.usage = QStringLiteral("MANIFEST [--public-key FILE|FOLDER]... [--revoked FILE] [--require-sources] [--json]");
     m_help.description = QStringLiteral(
         "Checks a release against its manifest: every file it names has the size and SHA-256 recorded;\n"
         "each image's header and CRC are sound and as recorded; each S-record and Intel HEX file holds\n"
         "its image at the start address. Sources and the settings file are checked when they are there\n"
         "(reported NOT CHECKED otherwise); a missing output always fails. With --public-key the\n"
-        "signature MANIFEST.sig is checked first. Paths are taken relative to the manifest's folder.\n"
+        "signature MANIFEST.sig is checked first against the trusted keys: the one whose key number it\n"
+        "carries must verify it, and must not be in the --revoked list; its line names that key (key\n"
+        "number, SHA-256 fingerprint of the public key, file). Paths are relative to the manifest's folder.\n"
         "Prints one line per file: PATH: OK, PATH: FAILED: reason, or PATH: NOT CHECKED: reason.\n"
         "Only reads; writes nothing.\n"
         "Exit status: 0 everything holds, 1 a file or the signature failed or the manifest cannot be\n"
         "read, 2 usage error.");
     m_help.examples = QStringLiteral("  vandrel-cli verify out/release.json\n"
-                                     "  vandrel-cli verify out/release.json --public-key release.pub --require-sources\n");
+                                     "  vandrel-cli verify out/release.json --public-key release.pub --require-sources\n"
+                                     "  vandrel-cli verify out/release.json --public-key keys/ --revoked keys/revoked.txt\n");
 }
 
 QString VerifyCommand::help() const
@@ -90,12 +106,15 @@ int VerifyCommand::run(const QStringList &arguments)
         return UsageError(QStringLiteral("unexpected argument %1").arg(Quoted(positional.at(1))), m_help.command);
     if (positional.constFirst().isEmpty())
         return UsageError(QStringLiteral("the manifest needs a file name (it is empty)"), m_help.command);
-    if (const Failure failure = RefuseEmptyPaths(m_parser, {&m_publicKey}))
+    if (const Failure failure = RefuseEmptyPaths(m_parser, {&m_publicKey, &m_revoked}))
         return ReportFailure(failure, m_help.command);
+    if (m_parser.isSet(m_revoked) && !m_parser.isSet(m_publicKey))
+        return UsageError(QStringLiteral("--revoked needs the trusted keys (--public-key)"), m_help.command);
 
     VerificationRequest request;
     request.manifestPath = positional.constFirst();
-    request.publicKeyPath = m_parser.value(m_publicKey);
+    request.publicKeyPaths = m_parser.values(m_publicKey);
+    request.revocationPath = m_parser.value(m_revoked);
     request.requireSources = m_parser.isSet(m_requireSources);
     const ReleaseVerification verification = VerifyRelease(request);
     // With --json every verdict is a document, this one too.
@@ -140,7 +159,7 @@ int VerifyCommand::printJson(const QString &manifestPath, const ReleaseVerificat
                                 .add(QStringLiteral("path"), OrderedJson::string(file.path))
                                 .add(QStringLiteral("what"), OrderedJson::string(file.what))
                                 .add(QStringLiteral("status"), OrderedJson::string(statusName(file.verdict)));
-        if (!file.reason.isEmpty())
+        if (!file.reason.isEmpty() && file.verdict != VerifiedFile::Ok)
             entry.add(QStringLiteral("reason"), OrderedJson::string(file.reason));
         files.append(entry);
     }
@@ -154,6 +173,8 @@ int VerifyCommand::printJson(const QString &manifestPath, const ReleaseVerificat
     // The check could not be made at all (a public key that cannot be read).
     if (!verification.error.isEmpty())
         document.add(QStringLiteral("error"), OrderedJson::string(verification.error));
+    if (!verification.signer.fingerprint.isEmpty())
+        document.add(QStringLiteral("signer"), signerJson(verification.signer));
     document.add(QStringLiteral("files"), files);
     const int written = PrintJsonDocument(document.toJson());
     if (written != ExitSuccess)

@@ -26,6 +26,7 @@ private:
     QCommandLineParser m_parser;
     CommandHelp m_help;
     QCommandLineOption m_publicKey;
+    QCommandLineOption m_revoked;
     QCommandLineOption m_requireSources;
     QCommandLineOption m_json;
 };

@@ -13,7 +13,8 @@ set(VANDREL_PACKAGE_MAINTAINER "The Vandrel developers <vandrel@example.org>"
     CACHE STRING "Maintainer field of the Debian packages")
 
 foreach(page vandrel-cli.1 vandrel-cli-convert.1 vandrel-cli-profiles.1 vandrel-cli-inspect.1 vandrel-cli-release.1
-             vandrel-cli-verify.1 vandrel-cli-factory.1 vandrel-cli-keygen.1 vandrel-cli-vectors.1 VandrelSet.ini.5)
+             vandrel-cli-verify.1 vandrel-cli-factory.1 vandrel-cli-keygen.1 vandrel-cli-attach.1 vandrel-cli-vectors.1
+             VandrelSet.ini.5)
     vandrel_add_written_man_page(${page} cli)
 endforeach()
 if(VANDREL_BUILD_GUI)
@@ -103,8 +104,9 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_COMPONENTS_ALL cli)
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME vandrel-cli)
 # libcrypto (release hashes and signatures) comes in through dpkg-shlibdeps, as Qt
-# does; signify-openbsd checks a signature without Vandrel.
-set(CPACK_DEBIAN_CLI_PACKAGE_SUGGESTS "signify-openbsd")
+# does; signify-openbsd checks a signature without Vandrel; p11-kit's proxy
+# module reaches the tokens p11-kit is set up with when no module is named.
+set(CPACK_DEBIAN_CLI_PACKAGE_SUGGESTS "signify-openbsd, p11-kit-modules")
 set(CPACK_COMPONENT_CLI_DESCRIPTION
     "stamp firmware images and write their S-record files (command line)
 vandrel-cli prepares a microcontroller firmware image for an update: from a

@@ -222,11 +222,11 @@ Failure addedFiles(const ReleaseRequest &release, ReleaseManifest &manifest, con
         return failure;
     const QByteArray json = ManifestJson(manifest);
     *contents << json;
-    if (!release.signingKey)
+    if (!release.signer)
         return Failure();
-    const QByteArray signature = SignatureFile(json, *release.signingKey);
-    if (signature.isEmpty())
-        return Failure(FailureKind::Fault, QStringLiteral("the manifest could not be signed"));
+    QByteArray signature;
+    if (const Failure failure = release.signer(json, &signature))
+        return failure;
     *contents << signature;
     return Failure();
 }
@@ -239,7 +239,7 @@ ConversionSetFiles setFiles(const ReleaseRequest &release)
         set.members.push_back({profile.request, QStringLiteral("profile %1 %2").arg(profile.index).arg(Quoted(profile.name))});
     const QString signaturePath = SignatureFileName(release.manifestPath);
     set.added.push_back({release.manifestPath, QStringLiteral("manifest")});
-    if (release.signingKey)
+    if (release.signer)
         set.added.push_back({signaturePath, QStringLiteral("signature")});
     else
         set.removed.push_back({signaturePath, QStringLiteral("earlier signature")});

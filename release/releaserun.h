@@ -6,11 +6,16 @@
 #include "failure.h"
 #include "signature.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 
-#include <optional>
+#include <functional>
 #include <vector>
+
+// Makes the signature file of the manifest's bytes (signify's format), from
+// a key file or a token opened before the release began.
+using SignatureMaker = std::function<Failure(const QByteArray &manifest, QByteArray *signatureFile)>;
 
 // One profile of a release: where it comes from and what it converts.
 struct ReleaseProfile
@@ -25,8 +30,8 @@ struct ReleaseRequest
     std::vector<ReleaseProfile> profiles;
     QString settingsPath;
     QString manifestPath;
-    std::optional<SecretKey> signingKey; // none: no signature, and a stale one is removed
-    QString signingKeyPath;              // the file it was read from: never written
+    SignatureMaker signer;  // none: no signature, and a stale one is removed
+    QString signingKeyPath; // a secret key file the signer read: never written
     QString toolName;
     QString toolVersion;
     RenameFunction rename; // a test seam; the system's when empty

@@ -73,6 +73,13 @@ QString kindName(const QString &kind)
     return known ? OutputName(*known) : kind;
 }
 
+// Who made a signature that verified, said on its line.
+QString SignerText(const TrustedKey &key)
+{
+    return QStringLiteral("signed by key number %1, SHA-256 fingerprint %2, from %3")
+        .arg(QString::fromLatin1(key.key.keyNumber.toHex()), key.fingerprint, Quoted(key.source));
+}
+
 class Verifier
 {
 public:
@@ -97,13 +104,12 @@ private:
 
 void Verifier::checkSignature(const QByteArray &manifest)
 {
-    QByteArray keyFile;
-    QString problem = ReadSmallFile(m_request.publicKeyPath, MaxKeyFileSize, &keyFile).text();
-    PublicKey key;
-    if (problem.isEmpty())
-        problem = ParsePublicKey(keyFile, &key);
+    TrustSet trust;
+    QString problem = AddTrustedKeys(m_request.publicKeyPaths, &trust);
+    if (problem.isEmpty() && !m_request.revocationPath.isEmpty())
+        problem = ReadRevocations(m_request.revocationPath, &trust);
     if (!problem.isEmpty()) {
-        m_result.error = QStringLiteral("public key %1 %2").arg(Quoted(m_request.publicKeyPath), problem);
+        m_result.error = problem;
         return;
     }
     const QString path = SignatureFileName(m_request.manifestPath);
@@ -111,12 +117,18 @@ void Verifier::checkSignature(const QByteArray &manifest)
     const Failure read = ReadSmallFile(path, MaxKeyFileSize, &signature);
     problem = read.kind() == FailureKind::FileMissing ? QStringLiteral("the manifest is not signed (no signature file)")
                                                       : read.text();
-    if (problem.isEmpty())
-        problem = CheckSignatureFile(manifest, signature, key);
-    if (!problem.isEmpty())
+    TrustVerdict trusted;
+    if (problem.isEmpty()) {
+        trusted = CheckTrustedSignature(manifest, signature, trust);
+        problem = trusted.reason;
+    }
+    if (!problem.isEmpty()) {
         problem += QStringLiteral(" (the signature of manifest %1)").arg(Quoted(m_request.manifestPath));
-    m_result.files << verdict(path, QStringLiteral("signature"), problem.isEmpty() ? VerifiedFile::Ok : VerifiedFile::Failed,
-                              problem);
+        m_result.files << verdict(path, QStringLiteral("signature"), VerifiedFile::Failed, problem);
+        return;
+    }
+    m_result.signer = trusted.key;
+    m_result.files << verdict(path, QStringLiteral("signature"), VerifiedFile::Ok, SignerText(trusted.key));
 }
 
 bool Verifier::hashMatches(const QString &path, const QString &what, qint64 size, const QByteArray &sha256)
@@ -200,7 +212,7 @@ ReleaseVerification VerifyRelease(const VerificationRequest &request)
         result.manifestError = unreadable;
         return result;
     }
-    if (!request.publicKeyPath.isEmpty()) {
+    if (!request.publicKeyPaths.isEmpty()) {
         verifier.checkSignature(bytes);
         if (!result.error.isEmpty())
             return result;

@@ -1907,8 +1907,8 @@ void TestCli::helpShowsEveryOption()
                                "--manifest", "--sign", "--public-key", "--require-sources", "--secret", "--public",
                                "--formats"})
         QVERIFY2(help.out.contains(option), option);
-    // One section per command: convert, profiles, inspect, release, factory, verify, keygen, vectors.
-    QCOMPARE(help.out.count("Examples:"), 8);
+    // One section per command: convert, profiles, inspect, release, factory, verify, keygen, attach, vectors.
+    QCOMPARE(help.out.count("Examples:"), 9);
     QVERIFY(!help.out.contains("--help-all"));
 
     const CliRun version = run({QStringLiteral("--version")});

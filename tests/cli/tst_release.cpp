@@ -176,7 +176,9 @@ void TestRelease::exampleReleasedTwiceIsIdentical()
     const CliRun verified = run({QStringLiteral("verify"), QStringLiteral("out/release.json"),
                                  QStringLiteral("--public-key"), QStringLiteral("key.pub")});
     QVERIFY2(verified.exitCode == 0, verified.out + verified.err);
-    QCOMPARE(verified.out.count(": OK\n"), 1 + 1 + Firmware.size() * 4);
+    // The signature's line names the key; the settings file's and every file's say OK.
+    QVERIFY2(verified.out.startsWith("out/release.json.sig: OK: signed by key number "), verified.out.constData());
+    QCOMPARE(verified.out.count(": OK\n"), 1 + Firmware.size() * 4);
 
     if (Signify().isEmpty())
         QSKIP("signify-openbsd is not installed (Debian package signify-openbsd)");
@@ -207,7 +209,7 @@ void TestRelease::tamperedFilesFail_data()
                                           << "firmware/main_board.bin: FAILED: its SHA-256 differs";
     QTest::newRow("one byte of the manifest") << "out/release.json" << "byte"
                                               << "out/release.json.sig: FAILED: does not match the signed file "
-                                                 "(the signature of manifest \"out/release.json\")";
+                                                 "(key ";
     QTest::newRow("one byte of the signature") << "out/release.json.sig" << "byte"
                                                << "out/release.json.sig: FAILED: does not match the signed file";
     QTest::newRow("an output missing") << "out/motor_driver_app.s19" << "missing"
@@ -597,14 +599,14 @@ void TestRelease::verifyJsonForEveryOutcome_data()
     QTest::newRow("everything holds") << verify + QStringList{"--public-key", "key.pub"} << 0 << "files" << "";
     QTest::newRow("public key missing") << verify + QStringList{"--public-key", "missing.pub"} << 1 << "error"
                                         << "public key \"missing.pub\" does not exist";
-    QTest::newRow("public key a folder") << verify + QStringList{"--public-key", "out"} << 1 << "error"
-                                         << "public key \"out\" is not a regular file";
+    QTest::newRow("a folder without public keys") << verify + QStringList{"--public-key", "out"} << 1 << "error"
+                                                  << "the key folder \"out\" holds no *.pub file";
     QTest::newRow("public key not a key") << verify + QStringList{"--public-key", "VandrelSet.ini"} << 1 << "error"
                                           << "public key \"VandrelSet.ini\"";
     QTest::newRow("manifest missing") << QStringList{"verify", "gone.json", "--json"} << 1 << "manifestError"
                                       << "the manifest does not exist";
     QTest::newRow("a file failed") << verify + QStringList{"--public-key", "other.pub"} << 1 << "files"
-                                   << "was made with another key";
+                                   << "which none of the 1 trusted keys has";
 }
 
 // With --json, every outcome of a verification is one document on stdout.

@@ -65,7 +65,7 @@ for path in /usr/bin/vandrel-cli /usr/share/doc/vandrel-cli/copyright \
     /usr/share/man/man1/vandrel-cli-convert.1.gz /usr/share/man/man1/vandrel-cli-profiles.1.gz \
     /usr/share/man/man1/vandrel-cli-inspect.1.gz /usr/share/man/man1/vandrel-cli-release.1.gz \
     /usr/share/man/man1/vandrel-cli-verify.1.gz /usr/share/man/man1/vandrel-cli-factory.1.gz \
-    /usr/share/man/man1/vandrel-cli-keygen.1.gz \
+    /usr/share/man/man1/vandrel-cli-keygen.1.gz /usr/share/man/man1/vandrel-cli-attach.1.gz \
     /usr/share/man/man1/vandrel-cli-vectors.1.gz /usr/share/man/man5/VandrelSet.ini.5.gz \
     /usr/share/doc/vandrel-cli/changelog.gz \
     /usr/share/vandrel/device/vandrel_check.h /usr/share/vandrel/device/vandrel_check.c \
@@ -116,7 +116,7 @@ else
     echo "check_packages: SKIP lintian: not installed (apt-get install lintian)"
 fi
 for page in vandrel-cli vandrel-cli-convert vandrel-cli-profiles vandrel-cli-inspect vandrel-cli-release \
-    vandrel-cli-verify vandrel-cli-factory vandrel-cli-keygen vandrel-cli-vectors vandrel; do
+    vandrel-cli-verify vandrel-cli-factory vandrel-cli-keygen vandrel-cli-attach vandrel-cli-vectors vandrel; do
     gzip -dc "$root/usr/share/man/man1/$page.1.gz" | grep -q "^\.TH ${page^^} " \
         || fail "man page $page has no title of its own"
 done

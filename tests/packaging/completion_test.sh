@@ -34,7 +34,7 @@ complete_line() {
     fi
 }
 
-complete_line "--help --version convert factory inspect keygen profiles release vectors verify " ""
+complete_line "--help --version attach convert factory inspect keygen profiles release vectors verify " ""
 complete_line "convert " conv
 complete_line "--s19-path --settings --source-path " profiles --s
 complete_line "--s19 --settings --source --source-format " convert --image-version 101 --s
