@@ -4,7 +4,7 @@
 #include "clioutput.h"
 #include "exitstatus.h"
 #include "conversionfields.h"
-#include "exitstatus.h"
+#include "factorycommand.h"
 #include "fieldtext.h"
 #include "messagetext.h"
 #include "profilechoice.h"
@@ -210,7 +210,21 @@ Failure ReleaseCommand::readProfiles(ReleaseRequest &release) const
         ConversionRequest request = common;
         if (const Failure failure = ReadRequestFields(fields, &request))
             return failure;
-        release.profiles.push_back({index, settings.deviceName(index), request});
+        ReleaseProfile profile;
+        profile.index = index;
+        profile.name = settings.deviceName(index);
+        profile.request = request;
+        if (settings.memoryMap(index).declared()) {
+            FactoryRequest factory;
+            factory.label = QStringLiteral("profile %1 %2").arg(index).arg(Quoted(profile.name));
+            factory.conversion = request;
+            factory.formats = InTableOrder({FactoryFormat::Binary, FactoryFormat::SRecords, FactoryFormat::IntelHex});
+            factory.hashRecordFiles = true;
+            if (const Failure failure = ReadProfileMap(settings, release.settingsPath, index, &factory.map))
+                return failure;
+            profile.factory = factory;
+        }
+        release.profiles.push_back(profile);
     }
     return Failure();
 }
