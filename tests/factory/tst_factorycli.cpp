@@ -52,6 +52,7 @@ private slots:
     void inspectChecksEachRegion();
     void releaseVerifiesFactoryFiles_data();
     void releaseVerifiesFactoryFiles();
+    void releaseRefusesMapChangingNothing();
 
 private:
     ProgramRun factory(const QStringList &arguments) const;
@@ -495,6 +496,26 @@ void TestFactoryCli::releaseVerifiesFactoryFiles()
         QVERIFY2(said.contains(text), qPrintable(said));
     if (expected.isEmpty())
         QVERIFY2(said.contains(QStringLiteral("out/factory.bin: OK: region \"config\" (file)")), qPrintable(said));
+}
+
+// A map the factory command refuses stops the whole release before it
+// writes: the previous release, its manifest and factory files stay as they were.
+void TestFactoryCli::releaseRefusesMapChangingNothing()
+{
+    const QStringList release{QStringLiteral("release"), QStringLiteral("--time"), Time, QStringLiteral("--manifest"),
+                              QStringLiteral("out/release.json")};
+    QVERIFY(WriteFile(path(QStringLiteral("VandrelSet.ini")), FactorySettings(QByteArray())));
+    const ProgramRun first = RunProgram(QStringLiteral(VANDREL_CLI_PATH), release, m_dir.path());
+    QVERIFY2(first.exitCode == 0, first.err.constData());
+    QVERIFY(QFileInfo::exists(path(QStringLiteral("out/factory.hex"))));
+    QVERIFY(WriteFile(path(QStringLiteral("VandrelSet.ini")),
+                      Edited(FactorySettings(QByteArray()), "Size=2K\nFile=config.bin\n", "Size=128\nFile=config.bin\n")));
+    const QMap<QString, QByteArray> before = FolderState(m_dir.path(), true);
+
+    const ProgramRun refused = RunProgram(QStringLiteral(VANDREL_CLI_PATH), release, m_dir.path());
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains("the content of region \"config\""), refused.err.constData());
+    QVERIFY(FolderState(m_dir.path(), true) == before);
 }
 
 #include "tst_factorycli.moc"
