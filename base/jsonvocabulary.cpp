@@ -75,6 +75,12 @@ const JsonKeyEntry JsonKeys[] = {
     {"message", "the English line, as said on stderr"},
     {"reason", "why a file failed or was not checked"},
     {"exitStatus", "the exit status the command ends with"},
+    {"factory", "a profile's factory files and the memory map they were made by (a profile with a map)"},
+    {"erased", "the value of erased flash, hexadecimal"},
+    {"regions", "the regions of a memory map, in address order"},
+    {"content", "what a region holds: image, file or erased"},
+    {"boot", "the region whose entry the factory record files carry"},
+    {"fillBytes", "how many bytes of a region are the erased value"},
 };
 const int JsonKeyCount = int(std::size(JsonKeys));
 

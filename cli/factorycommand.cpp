@@ -206,12 +206,8 @@ Failure FactoryCommand::readCommonFields(const ProfileSettings &settings, Reques
     return ReadRequestFields(fields, &read);
 }
 
-Failure FactoryCommand::readRequest(const ProfileSettings &settings, int index, const RequestFields &common,
-                                    FactoryRequest &request) const
+Failure ReadProfileMap(const ProfileSettings &settings, const QString &settingsFile, int index, MemoryMap *map)
 {
-    const QString settingsFile = m_parser.value(m_settings);
-    WarnOfValueTraps(settings, settingsFile, index);
-    request.label = QStringLiteral("profile %1 %2").arg(index).arg(Quoted(settings.deviceName(index)));
     const auto invalid = [&](const QString &text) {
         return Failure(FailureKind::SettingsInvalid,
                        QStringLiteral("settings file %1: %2").arg(Quoted(settingsFile), text));
@@ -219,11 +215,22 @@ Failure FactoryCommand::readRequest(const ProfileSettings &settings, int index, 
     const MemoryMapReading reading = ReadMemoryMap(settings.memoryMap(index));
     if (!reading.map)
         return invalid(reading.refusal);
-    request.map = *reading.map;
-    if (request.map.factoryPath.isEmpty())
+    *map = *reading.map;
+    if (map->factoryPath.isEmpty())
         return invalid(QStringLiteral("[Dev%1] has no Factory key (the factory .bin to write; the .s19 and .hex "
                                       "go beside it)")
                            .arg(index));
+    return Failure();
+}
+
+Failure FactoryCommand::readRequest(const ProfileSettings &settings, int index, const RequestFields &common,
+                                    FactoryRequest &request) const
+{
+    const QString settingsFile = m_parser.value(m_settings);
+    WarnOfValueTraps(settings, settingsFile, index);
+    request.label = QStringLiteral("profile %1 %2").arg(index).arg(Quoted(settings.deviceName(index)));
+    if (const Failure failure = ReadProfileMap(settings, settingsFile, index, &request.map))
+        return failure;
     RequestFields fields = common;
     const ProfilePaths paths = settings.paths(index);
     fields.sourcePath = paths.sourcePath;

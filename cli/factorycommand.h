@@ -16,6 +16,10 @@
 #include <optional>
 #include <vector>
 
+// The memory map of a profile that declares one, with its Factory path;
+// the failure names the settings file, section and key.
+Failure ReadProfileMap(const ProfileSettings &settings, const QString &settingsFile, int index, MemoryMap *map);
+
 // "factory": for each profile with a memory map, its conversion and the
 // factory file of its map, written as one set.
 class FactoryCommand : public Command

@@ -4,7 +4,7 @@
 #include "clioutput.h"
 #include "exitstatus.h"
 #include "conversionfields.h"
-#include "exitstatus.h"
+#include "factorycommand.h"
 #include "fieldtext.h"
 #include "messagetext.h"
 #include "profilechoice.h"
@@ -41,7 +41,9 @@ CommandHelp ReleaseHelp()
         "does, and writes a manifest (JSON, schema release-2, see docs/json.md) of what was written and from what:\n"
         "the settings file, each profile's source and the format it was read in (a raw binary, ELF,\n"
         "Intel HEX or S-records, chosen as convert chooses), start address, version, header, CRC and\n"
-        "outputs, each with its size and SHA-256, paths relative to the manifest's folder. With --sign,\n"
+        "outputs, each with its size and SHA-256, paths relative to the manifest's folder. A profile with\n"
+        "a memory map also gets its factory .bin, .s19 and .hex (as vandrel-cli factory writes them),\n"
+        "recorded with each region's range, content and SHA-256. With --sign,\n"
         "also an Ed25519 signature of the manifest beside it (FILE.sig, signify's format: signify-openbsd\n"
         "-V -p KEY.pub -m FILE checks it); the key is a secret key file or a key on a PKCS#11 token named\n"
         "by a pkcs11: URI, whose PIN comes from the URI's pin-source, VANDREL_PKCS11_PIN or the terminal,\n"
@@ -221,7 +223,21 @@ Failure ReleaseCommand::readProfiles(ReleaseRequest &release) const
         ConversionRequest request = common;
         if (const Failure failure = ReadRequestFields(fields, &request))
             return failure;
-        release.profiles.push_back({index, settings.deviceName(index), request});
+        ReleaseProfile profile;
+        profile.index = index;
+        profile.name = settings.deviceName(index);
+        profile.request = request;
+        if (settings.memoryMap(index).declared()) {
+            FactoryRequest factory;
+            factory.label = QStringLiteral("profile %1 %2").arg(index).arg(Quoted(profile.name));
+            factory.conversion = request;
+            factory.formats = InTableOrder({FactoryFormat::Binary, FactoryFormat::SRecords, FactoryFormat::IntelHex});
+            factory.hashRecordFiles = true;
+            if (const Failure failure = ReadProfileMap(settings, release.settingsPath, index, &factory.map))
+                return failure;
+            profile.factory = factory;
+        }
+        release.profiles.push_back(profile);
     }
     return Failure();
 }

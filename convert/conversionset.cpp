@@ -29,9 +29,9 @@ Failure ConversionSet::stage(std::size_t member)
     return failure ? failure.inContext(set.label) : Failure();
 }
 
-Failure ConversionSet::place(const QList<QByteArray> &addedContents)
+Failure ConversionSet::place(const QList<QByteArray> &addedContents, std::size_t first)
 {
-    if (const Failure failure = m_placement.writeAdded(addedContents))
+    if (const Failure failure = m_placement.writeAdded(addedContents, first))
         return failure;
     return placeStreamed();
 }

@@ -48,9 +48,10 @@ public:
     // StagedConversion::closeOutputs).
     Failure closeOutputs(std::size_t member) { return m_staged[member].closeOutputs(); }
 
-    // Writes the added files' contents, then puts everything in place (see
+    // Writes the added files' contents (from the added file first on; the
+    // ones before it streamed), then puts everything in place (see
     // Placement::place).
-    Failure place(const QList<QByteArray> &addedContents);
+    Failure place(const QList<QByteArray> &addedContents, std::size_t first = 0);
 
     // Added files the caller streams itself instead (see
     // Placement::createAdded), then everything put in place.

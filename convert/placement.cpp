@@ -40,11 +40,11 @@ Failure Placement::remove(const SetFile &file)
     return failure ? failure : output.lock();
 }
 
-Failure Placement::writeAdded(const QList<QByteArray> &contents)
+Failure Placement::writeAdded(const QList<QByteArray> &contents, std::size_t first)
 {
-    for (std::size_t i = 0; i < m_added.size(); ++i) {
+    for (std::size_t i = first; i < m_added.size(); ++i) {
         OutputFile &output = *m_added[i];
-        const QByteArray bytes = contents.value(int(i));
+        const QByteArray bytes = contents.value(int(i - first));
         if (const Failure created = output.create())
             return created;
         if (output.file().write(bytes) != bytes.size())

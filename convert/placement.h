@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -63,9 +64,10 @@ public:
     // locked at once.
     Failure remove(const SetFile &file);
 
-    // Writes each added file's contents (in the order added) under a
-    // temporary name, on the disk.
-    Failure writeAdded(const QList<QByteArray> &contents);
+    // Writes each added file's contents (in the order added, from the
+    // added file first on; those before it are streamed) under a temporary
+    // name, on the disk.
+    Failure writeAdded(const QList<QByteArray> &contents, std::size_t first = 0);
     // For an added file that the caller streams itself (a factory file):
     // its temporary file (index in the order added), created and open for
     // reading and writing; once written, syncAdded puts it on the disk.

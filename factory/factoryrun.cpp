@@ -20,26 +20,7 @@
 namespace {
 constexpr qint64 ReadBackChunk = 1024 * 1024;
 
-// A profile's region files, open until the set is in place.
-struct RegionFiles
-{
-    std::vector<std::unique_ptr<RegionFile>> files; // one per region; null but for File regions
-
-    // One content per region of the map: the image region's is image.
-    std::vector<const RegionContent *> contents(const MemoryMap &map, const RegionContent *image) const
-    {
-        std::vector<const RegionContent *> contents;
-        for (size_t i = 0; i < map.regions.size(); ++i) {
-            if (files[i])
-                contents.push_back(&files[i]->content());
-            else
-                contents.push_back(map.regions[i].content == RegionContentKind::Image ? image : nullptr);
-        }
-        return contents;
-    }
-};
-
-Failure OpenRegionFiles(const FactoryRequest &request, RegionFiles &opened)
+Failure OpenRegionFiles(const FactoryRequest &request, FactoryInputs &opened)
 {
     for (const MapRegion &region : request.map.regions) {
         opened.files.emplace_back();
@@ -73,12 +54,7 @@ ConversionSetFiles SetFiles(const std::vector<FactoryRequest> &requests)
     ConversionSetFiles set;
     for (const FactoryRequest &request : requests) {
         set.members.push_back({request.conversion, request.label});
-        for (const FactoryFormat format : request.formats)
-            set.added.push_back({FactoryPathOf(request.map.factoryPath, format), QLatin1String(InfoOf(format).what)});
-        for (const MapRegion &region : request.map.regions) {
-            if (region.content == RegionContentKind::File)
-                set.read.push_back({region.file, QStringLiteral("file of region \"%1\"").arg(region.name)});
-        }
+        AddFactoryFiles(request, set);
     }
     return set;
 }
@@ -99,8 +75,9 @@ Failure WriteFailed(const FactoryFileFacts &file, const QString &cause)
         .atPath(file.path);
 }
 
-// The .bin as it lies on the disk, against the bytes the walk gave.
-Failure ReadBack(QFile *file, const FactoryFileFacts &facts, const QByteArray &expected)
+// A file as it lies on the disk, its size and SHA-256; the .bin against the
+// bytes the walk gave.
+Failure ReadBack(QFile *file, FactoryFileFacts &facts, const QByteArray &expected)
 {
     if (!file->seek(0))
         return WriteFailed(facts, file->errorString());
@@ -113,8 +90,10 @@ Failure ReadBack(QFile *file, const FactoryFileFacts &facts, const QByteArray &e
         if (n == 0)
             break;
         hash.add(chunk.constData(), n);
+        facts.size += n;
     }
-    if (hash.hex() != expected)
+    facts.sha256 = hash.hex();
+    if (!expected.isEmpty() && facts.sha256 != expected)
         return WriteFailed(facts, QStringLiteral("it reads back other bytes than were written"));
     return Failure();
 }
@@ -130,7 +109,9 @@ public:
         m_sinks.push_back(&m_digests);
         for (std::size_t i = 0; i < m_request.formats.size(); ++i) {
             const FactoryFormat format = m_request.formats[i];
-            const FactoryFileFacts facts{format, FactoryPathOf(m_request.map.factoryPath, format)};
+            FactoryFileFacts facts;
+            facts.format = format;
+            facts.path = FactoryPathOf(m_request.map.factoryPath, format);
             QFile *file = nullptr;
             if (Failure failure = set.createAdded(firstAdded + i, &file))
                 return failure.inContext(m_request.label);
@@ -163,9 +144,10 @@ public:
         for (std::size_t i = 0; i < m_files.size(); ++i) {
             if (Failure failure = set.syncAdded(firstAdded + i))
                 return failure.inContext(m_request.label);
-            if (m_files[i].format != FactoryFormat::Binary)
+            const bool binary = m_files[i].format == FactoryFormat::Binary;
+            if (!binary && !m_request.hashRecordFiles)
                 continue;
-            if (Failure failure = ReadBack(m_devices[i], m_files[i], m_digests.file()))
+            if (Failure failure = ReadBack(m_devices[i], m_files[i], binary ? m_digests.file() : QByteArray()))
                 return failure.inContext(m_request.label);
         }
         return Failure();
@@ -211,13 +193,53 @@ private:
     std::vector<std::unique_ptr<RecordFileSink>> m_records;
 };
 
-// Stages the profile's conversion, plans its map with the image just
-// written, and writes its factory files under their temporary names.
+// Stages the profile's conversion and writes its factory files.
 Failure StageProfile(ConversionSet &set, std::size_t member, std::size_t firstAdded, const FactoryRequest &request,
-                     const RegionFiles &regionFiles, FactoryResult &result)
+                     const FactoryInputs &regionFiles, FactoryResult &result)
 {
     if (const Failure failure = set.stage(member))
         return failure;
+    if (const Failure failure = WriteFactoryFiles(set, member, firstAdded, request, regionFiles, result))
+        return failure;
+    return set.closeOutputs(member);
+}
+} // namespace
+
+std::vector<const RegionContent *> FactoryInputs::contents(const MemoryMap &map, const RegionContent *image) const
+{
+    std::vector<const RegionContent *> contents;
+    for (size_t i = 0; i < map.regions.size(); ++i) {
+        if (files[i])
+            contents.push_back(&files[i]->content());
+        else
+            contents.push_back(map.regions[i].content == RegionContentKind::Image ? image : nullptr);
+    }
+    return contents;
+}
+
+Failure PrepareFactory(const FactoryRequest &request, FactoryInputs &inputs)
+{
+    if (const Failure failure = OpenRegionFiles(request, inputs))
+        return failure;
+    FactoryPlan plan;
+    return Plan(request, inputs.contents(request.map, nullptr), &plan);
+}
+
+void AddFactoryFiles(const FactoryRequest &request, ConversionSetFiles &set)
+{
+    for (const FactoryFormat format : request.formats)
+        set.added.push_back({FactoryPathOf(request.map.factoryPath, format), QLatin1String(InfoOf(format).what)});
+    for (const MapRegion &region : request.map.regions) {
+        if (region.content == RegionContentKind::File)
+            set.read.push_back({region.file, QStringLiteral("file of region \"%1\"").arg(region.name)});
+    }
+}
+
+// Plans the map with the image just written and writes the factory files
+// under their temporary names.
+Failure WriteFactoryFiles(ConversionSet &set, std::size_t member, std::size_t firstAdded,
+                          const FactoryRequest &request, const FactoryInputs &regionFiles, FactoryResult &result)
+{
     const StagedConversion &staged = set.staged(member);
     const RegionContent image = ImageContent(staged);
     const std::vector<const RegionContent *> contents = regionFiles.contents(request.map, &image);
@@ -236,19 +258,15 @@ Failure StageProfile(ConversionSet &set, std::size_t member, std::size_t firstAd
     result.regionSha256 = files.digests().regions();
     result.sha256 = files.digests().file();
     result.conversion = staged.facts();
-    return set.closeOutputs(member);
+    return Failure();
 }
-} // namespace
 
 Failure RunFactory(const std::vector<FactoryRequest> &requests, std::vector<FactoryResult> *results)
 {
     // Every refusal the map and the region files give, before the set is claimed.
-    std::vector<RegionFiles> regionFiles(requests.size());
+    std::vector<FactoryInputs> regionFiles(requests.size());
     for (std::size_t i = 0; i < requests.size(); ++i) {
-        if (const Failure failure = OpenRegionFiles(requests[i], regionFiles[i]))
-            return failure;
-        FactoryPlan plan;
-        if (const Failure failure = Plan(requests[i], regionFiles[i].contents(requests[i].map, nullptr), &plan))
+        if (const Failure failure = PrepareFactory(requests[i], regionFiles[i]))
             return failure;
     }
     ConversionSet set(SetFiles(requests));

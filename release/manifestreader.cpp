@@ -82,6 +82,64 @@ void readOutputs(ManifestValues &values, const QJsonObject &object, const QStrin
     }
 }
 
+// The largest region count a map declares, well past any device's.
+constexpr int MaxFactoryRegions = 256;
+
+ManifestSource readSource(ManifestValues &values, const QJsonObject &object, const QString &place)
+{
+    const QJsonObject source = values.object(object.value(QStringLiteral("source")), place);
+    const ManifestFile file = readFile(values, source, place);
+    return ManifestSource{file.path, values.oneOf(source, QStringLiteral("format"), place, sourceFormatNames()),
+                          file.size, file.sha256};
+}
+
+ManifestRegion readRegion(ManifestValues &values, const QJsonValue &value, const QString &place)
+{
+    const QJsonObject object = values.object(value, place);
+    ManifestRegion region;
+    region.name = values.text(object, QStringLiteral("name"), place);
+    region.start = values.hexNumber(object, QStringLiteral("start"), place, 8);
+    region.size = quint64(values.whole(object, QStringLiteral("size"), place, 0x100000000LL - region.start));
+    region.content = values.oneOf(object, QStringLiteral("content"), place, FactoryContentNames());
+    const QJsonValue boot = object.value(QStringLiteral("boot"));
+    if (!boot.isUndefined() && !boot.isBool())
+        values.fail(place + QStringLiteral(".boot"), QStringLiteral("is not true or false"));
+    region.boot = boot.toBool();
+    if (values.ok() && region.content == QLatin1String("file"))
+        region.source = readSource(values, object, place + QStringLiteral(".source"));
+    region.dataBytes = quint64(values.whole(object, QStringLiteral("dataBytes"), place, qint64(region.size)));
+    region.fillBytes = quint64(values.whole(object, QStringLiteral("fillBytes"), place, qint64(region.size)));
+    region.sha256 = values.sha256(object, QStringLiteral("sha256"), place);
+    return region;
+}
+
+std::optional<ManifestFactory> readFactory(ManifestValues &values, const QJsonObject &profile, const QString &place)
+{
+    if (!profile.contains(QStringLiteral("factory")))
+        return std::nullopt;
+    const QJsonObject object = values.object(profile.value(QStringLiteral("factory")), place);
+    ManifestFactory factory;
+    factory.erased = quint8(values.hexNumber(object, QStringLiteral("erased"), place, 2));
+    const QJsonArray files = values.array(object, QStringLiteral("files"), place, 1, FactoryFileKinds().size());
+    for (int i = 0; i < files.size() && values.ok(); ++i) {
+        const QString filePlace = QStringLiteral("%1.files[%2]").arg(place).arg(i);
+        const QJsonObject fileObject = values.object(files.at(i), filePlace);
+        ManifestFile file = readFile(values, fileObject, filePlace);
+        file.kind = values.oneOf(fileObject, QStringLiteral("kind"), filePlace, FactoryFileKinds());
+        for (const ManifestFile &earlier : std::as_const(factory.files)) {
+            if (earlier.kind == file.kind)
+                values.fail(filePlace + QStringLiteral(".kind"), QStringLiteral("names a second %1").arg(file.kind));
+        }
+        if ((i == 0) != (file.kind == FactoryFileKinds().front()))
+            values.fail(filePlace + QStringLiteral(".kind"), QStringLiteral("the .bin must come first"));
+        factory.files.push_back(file);
+    }
+    const QJsonArray regions = values.array(object, QStringLiteral("regions"), place, 1, MaxFactoryRegions);
+    for (int i = 0; i < regions.size() && values.ok(); ++i)
+        factory.regions.push_back(readRegion(values, regions.at(i), QStringLiteral("%1.regions[%2]").arg(place).arg(i)));
+    return factory;
+}
+
 ManifestProfile readProfile(ManifestValues &values, const QJsonValue &value, const QString &place,
                             const ManifestKeys &keys)
 {
@@ -111,6 +169,8 @@ ManifestProfile readProfile(ManifestValues &values, const QJsonValue &value, con
         profile.crc = quint16(values.hexNumber(object, QStringLiteral("crc"), place, 4));
     }
     readOutputs(values, object, place, profile);
+    if (values.ok())
+        profile.factory = readFactory(values, object, place + QStringLiteral(".factory"));
     return profile;
 }
 

@@ -39,6 +39,38 @@ OrderedJson signerJson(const ManifestSigner &signer)
         .add(QStringLiteral("fingerprint"), OrderedJson::string(signer.fingerprint));
 }
 
+OrderedJson regionJson(const ManifestRegion &region)
+{
+    OrderedJson object = OrderedJson::object()
+                             .add(QStringLiteral("name"), OrderedJson::string(region.name))
+                             .add(QStringLiteral("start"), hex(region.start, 8))
+                             .add(QStringLiteral("size"), OrderedJson::number(qint64(region.size)))
+                             .add(QStringLiteral("content"), OrderedJson::string(region.content));
+    if (region.boot)
+        object.add(QStringLiteral("boot"), OrderedJson::boolean(true));
+    if (region.content == QLatin1String("file"))
+        object.add(QStringLiteral("source"),
+                   fileJson(ManifestFile{QString(), region.source.path, region.source.size, region.source.sha256})
+                       .add(QStringLiteral("format"), OrderedJson::string(region.source.format)));
+    return object.add(QStringLiteral("dataBytes"), OrderedJson::number(qint64(region.dataBytes)))
+        .add(QStringLiteral("fillBytes"), OrderedJson::number(qint64(region.fillBytes)))
+        .add(QStringLiteral("sha256"), OrderedJson::string(QString::fromLatin1(region.sha256)));
+}
+
+OrderedJson factoryJson(const ManifestFactory &factory)
+{
+    OrderedJson files = OrderedJson::array();
+    for (const ManifestFile &file : factory.files)
+        files.append(fileJson(file));
+    OrderedJson regions = OrderedJson::array();
+    for (const ManifestRegion &region : factory.regions)
+        regions.append(regionJson(region));
+    return OrderedJson::object()
+        .add(QStringLiteral("erased"), hex(factory.erased, 2))
+        .add(QStringLiteral("files"), files)
+        .add(QStringLiteral("regions"), regions);
+}
+
 OrderedJson profileJson(const ManifestProfile &profile)
 {
     OrderedJson source = fileJson(ManifestFile{QString(), profile.source.path, profile.source.size,
@@ -47,8 +79,8 @@ OrderedJson profileJson(const ManifestProfile &profile)
     OrderedJson outputs = OrderedJson::array();
     for (const ManifestFile &output : profile.outputs)
         outputs.append(fileJson(output));
-    return OrderedJson::object()
-        .add(QStringLiteral("index"), OrderedJson::number(profile.index))
+    OrderedJson object = OrderedJson::object();
+    object.add(QStringLiteral("index"), OrderedJson::number(profile.index))
         .add(QStringLiteral("name"), OrderedJson::string(profile.name))
         .add(QStringLiteral("source"), source)
         .add(QStringLiteral("imageAddress"), hex(profile.startAddress, 8))
@@ -57,6 +89,10 @@ OrderedJson profileJson(const ManifestProfile &profile)
         .add(QStringLiteral("header"), headerJson(profile.header))
         .add(QStringLiteral("trailer"), OrderedJson::object().add(QStringLiteral("crc"), hex(profile.crc, 4)))
         .add(QStringLiteral("outputs"), outputs);
+    // A new key: a manifest without maps stays as it was.
+    if (profile.factory)
+        object.add(QStringLiteral("factory"), factoryJson(*profile.factory));
+    return object;
 }
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <optional>
@@ -38,6 +39,36 @@ struct ManifestSource
     QByteArray sha256;
 };
 
+// One region of a factory file: where it lies, what filled it (a file
+// with its format, size and SHA-256 for content "file"), and the SHA-256 of
+// its bytes as the .bin holds them, the erased value wherever no data is.
+struct ManifestRegion
+{
+    QString name;
+    quint32 start = 0;
+    quint64 size = 0;
+    QString content; // one of FactoryContentNames()
+    bool boot = false;
+    ManifestSource source; // content "file" only
+    quint64 dataBytes = 0;
+    quint64 fillBytes = 0;
+    QByteArray sha256;
+};
+
+// A profile's factory files (the .bin first) and the map they were laid out by.
+struct ManifestFactory
+{
+    quint8 erased = 0xFF;
+    QVector<ManifestFile> files;     // kinds from FactoryFileKinds(), each once, "bin" first
+    QVector<ManifestRegion> regions; // in address order
+};
+
+inline QStringList FactoryFileKinds() { return {QStringLiteral("bin"), QStringLiteral("s19"), QStringLiteral("hex")}; }
+inline QStringList FactoryContentNames()
+{
+    return {QStringLiteral("erased"), QStringLiteral("image"), QStringLiteral("file")};
+}
+
 struct ManifestProfile
 {
     int index = 0;
@@ -49,6 +80,7 @@ struct ManifestProfile
     ImageHeader header;
     quint16 crc = 0;
     QVector<ManifestFile> outputs; // the image first
+    std::optional<ManifestFactory> factory; // a profile with a memory map; the key is left out without
 };
 
 // The key that signs the manifest (or, for a signature made elsewhere, is

@@ -1,5 +1,6 @@
 #include "releaserun.h"
 
+#include "factoryformat.h"
 #include "filehash.h"
 #include "imageheader.h"
 #include "keyidentity.h"
@@ -260,12 +261,60 @@ Failure addedFiles(const ReleaseRequest &release, ReleaseManifest &manifest, con
     return Failure();
 }
 
+// A profile's factory files as the manifest records them: each file, and
+// each region with what filled it and the SHA-256 of its bytes.
+Failure factoryEntry(const QDir &folder, const FactoryRequest &request, const FactoryInputs &inputs,
+                     const FactoryResult &result, ManifestFactory *entry)
+{
+    QString error;
+    entry->erased = request.map.erased;
+    for (const FactoryFileFacts &file : result.files)
+        entry->files.push_back({QLatin1String(InfoOf(file.format).name), relativePath(folder, file.path, &error),
+                                file.size, file.sha256});
+    for (std::size_t i = 0; i < result.plan.regions.size(); ++i) {
+        const PlannedRegion &planned = result.plan.regions[i];
+        ManifestRegion region;
+        region.name = planned.name;
+        region.start = quint32(planned.range.start);
+        region.size = planned.range.size();
+        region.content = RegionContentName(planned.kind);
+        region.boot = request.map.bootRegion == planned.index;
+        region.dataBytes = planned.dataBytes;
+        region.fillBytes = planned.fillBytes;
+        region.sha256 = result.regionSha256.at(i);
+        if (const RegionFile *file = inputs.files.at(planned.index).get()) {
+            FileHash hash;
+            Failure failure = HashFile(file->path(), &hash);
+            if (failure)
+                return failure.inContext(request.label);
+            region.source = ManifestSource{relativePath(folder, file->path(), &error), SourceFormatName(file->format()),
+                                           hash.size, hash.sha256};
+        }
+        entry->regions.push_back(region);
+    }
+    return error.isEmpty() ? Failure() : Failure(FailureKind::OutputPathInvalid, error);
+}
+
+// Each profile's factory files written, their region files open until the set is in place.
+struct ReleaseFactories
+{
+    std::vector<FactoryInputs> inputs;
+    std::vector<FactoryResult> results;
+    std::vector<std::size_t> firstAdded;
+    std::size_t added = 0; // the factory files in all, added before the manifest
+};
+
 // What the release reads and writes as one, for the refusals that come first.
-ConversionSetFiles setFiles(const ReleaseRequest &release)
+ConversionSetFiles setFiles(const ReleaseRequest &release, ReleaseFactories &factories)
 {
     ConversionSetFiles set;
-    for (const ReleaseProfile &profile : release.profiles)
+    for (const ReleaseProfile &profile : release.profiles) {
         set.members.push_back({profile.request, QStringLiteral("profile %1 %2").arg(profile.index).arg(Quoted(profile.name))});
+        factories.firstAdded.push_back(set.added.size());
+        if (profile.factory)
+            AddFactoryFiles(*profile.factory, set);
+    }
+    factories.added = set.added.size();
     const QString signaturePath = SignatureFileName(release.manifestPath);
     set.added.push_back({release.manifestPath, QStringLiteral("manifest")});
     if (release.signer)
@@ -289,14 +338,27 @@ Failure RunRelease(const ReleaseRequest &release)
         return Failure(FailureKind::OutputPathInvalid, error);
     if (const Failure failure = settingsHash(release.settingsPath, manifest.settings))
         return failure;
+    ReleaseFactories factories;
+    factories.inputs.resize(release.profiles.size());
+    factories.results.resize(release.profiles.size());
+    for (std::size_t i = 0; i < release.profiles.size(); ++i) {
+        if (release.profiles[i].factory)
+            if (const Failure failure = PrepareFactory(*release.profiles[i].factory, factories.inputs[i]))
+                return failure;
+    }
 
     // Each profile in turn, its files hashed while the next converts. The
     // hashing ends first when the run does, before the staged files go.
-    ConversionSet set(setFiles(release), release.rename);
+    ConversionSet set(setFiles(release, factories), release.rename);
     WrittenHashing hashing(set.size());
     Failure failure = set.claim();
     for (std::size_t i = 0; !failure && i < set.size(); ++i) {
         failure = set.stage(i);
+        // The factory files read the image before its hashing does: one reader at a time.
+        const std::optional<FactoryRequest> &factory = release.profiles[i].factory;
+        if (!failure && factory)
+            failure = WriteFactoryFiles(set, i, factories.firstAdded[i], *factory, factories.inputs[i],
+                                        factories.results[i]);
         if (failure)
             break;
         // Hashed files are closed until placed: a thousand profiles need not
@@ -309,7 +371,17 @@ Failure RunRelease(const ReleaseRequest &release)
     if (failure)
         return failure;
     hashing.waitAll();
+    const QDir folder(QFileInfo(release.manifestPath).absolutePath());
+    for (std::size_t i = 0; !failure && i < release.profiles.size(); ++i) {
+        const std::optional<FactoryRequest> &factory = release.profiles[i].factory;
+        if (!factory)
+            continue;
+        ManifestFactory entry;
+        failure = factoryEntry(folder, *factory, factories.inputs[i], factories.results[i], &entry);
+        manifest.profiles[int(i)].factory = entry;
+    }
     QList<QByteArray> contents;
-    failure = addedFiles(release, manifest, hashing, &contents);
-    return failure ? failure : set.place(contents);
+    if (!failure)
+        failure = addedFiles(release, manifest, hashing, &contents);
+    return failure ? failure : set.place(contents, factories.added);
 }

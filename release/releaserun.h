@@ -3,6 +3,7 @@
 
 #include "conversion.h"
 #include "conversionhooks.h"
+#include "factoryrun.h"
 #include "failure.h"
 #include "signature.h"
 
@@ -24,6 +25,7 @@ struct ReleaseProfile
     int index = 0;
     QString name;
     ConversionRequest request; // settingsPath set; the same wall clock for all
+    std::optional<FactoryRequest> factory; // a profile with a memory map: its factory files too
 };
 
 struct ReleaseRequest
@@ -44,8 +46,9 @@ struct ReleaseRequest
     std::function<void(int profileIndex)> whileHashing;
 };
 
-// Converts every profile in turn (each staged: prepared, then written), its
-// files hashed while the next one converts, then writes the manifest and,
+// Converts every profile in turn (each staged: prepared, then written, with
+// its factory files when it has a map), its files hashed while the next one
+// converts, then writes the manifest and,
 // with a key, its signature (SignatureFileName of the manifest), and puts
 // all of them in place together or none (see Placement). Returns none, or
 // the failure, a profile's naming it.

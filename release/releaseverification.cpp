@@ -1,5 +1,6 @@
 #include "releaseverification.h"
 
+#include "factoryverification.h"
 #include "filehash.h"
 #include "imageinspection.h"
 #include "intelhexinspection.h"
@@ -97,6 +98,8 @@ private:
     QString shown(const QString &path) const { return QDir::cleanPath(m_folder + QLatin1Char('/') + path); }
     bool hashMatches(const QString &path, const QString &what, qint64 size, const QByteArray &sha256);
     void inspectOutputs(const ManifestProfile &profile);
+    void checkFactory(const ManifestProfile &profile);
+    void checkRegions(const ManifestProfile &profile, const ManifestFile &bin);
 
     const VerificationRequest &m_request;
     ReleaseVerification &m_result;
@@ -182,6 +185,55 @@ void Verifier::checkProfile(const ManifestProfile &profile)
     const ManifestSource &source = profile.source;
     checkInput(source.path, QStringLiteral("source image"), source.size, source.sha256);
     inspectOutputs(profile);
+    if (profile.factory)
+        checkFactory(profile);
+}
+
+// Each factory file by its size and hash; the .bin's regions, when it holds,
+// each against the manifest and against what filled it.
+void Verifier::checkFactory(const ManifestProfile &profile)
+{
+    for (const ManifestFile &file : profile.factory->files) {
+        const QString what = QStringLiteral("factory .") + file.kind;
+        if (!hashMatches(file.path, what, file.size, file.sha256))
+            continue;
+        m_result.files << verdict(shown(file.path), what, VerifiedFile::Ok);
+        if (file.kind == FactoryFileKinds().front())
+            checkRegions(profile, file);
+    }
+}
+
+void Verifier::checkRegions(const ManifestProfile &profile, const ManifestFile &bin)
+{
+    const ManifestFactory &factory = *profile.factory;
+    QFile binFile;
+    QFile image;
+    const QString imagePath = shown(profile.outputs.front().path);
+    const QString problem = OpenRegularFile(binFile, shown(bin.path)).cause();
+    const QString imageUnread = OpenRegularFile(image, imagePath).cause();
+    RegionCheck check{&binFile, FactoryBinStart(factory), factory.erased, &image, profile.startAddress, imagePath,
+                      QString()};
+    for (const ManifestRegion &region : factory.regions) {
+        const QString what = QStringLiteral("factory region \"%1\"").arg(region.name);
+        check.sourcePath.clear();
+        if (region.content == QLatin1String("file")) {
+            // Compared with its file only when that file is the one recorded.
+            const int before = m_result.files.size();
+            checkInput(region.source.path, QStringLiteral("file of region \"%1\"").arg(region.name),
+                       region.source.size, region.source.sha256);
+            if (m_result.files.size() > before && m_result.files.last().verdict == VerifiedFile::Ok)
+                check.sourcePath = shown(region.source.path);
+        }
+        QString failed = problem;
+        if (failed.isEmpty() && region.content == QLatin1String("image") && !imageUnread.isEmpty())
+            failed = QStringLiteral("its image %1 cannot be read: %2").arg(Quoted(imagePath), imageUnread);
+        if (failed.isEmpty())
+            failed = FactoryRegionProblem(region, check);
+        // The line names the region, whatever its verdict: the path is the .bin's.
+        const QString named = QStringLiteral("region \"%1\" (%2)").arg(region.name, region.content);
+        m_result.files << verdict(shown(bin.path), what, failed.isEmpty() ? VerifiedFile::Ok : VerifiedFile::Failed,
+                                  failed.isEmpty() ? named : named + QStringLiteral(": ") + failed);
+    }
 }
 
 // Each output whose hash matches is opened again for its own checks: the

@@ -50,6 +50,9 @@ private slots:
     void profileWithoutMapIsRefusedByName();
     void inspectChecksEachRegion_data();
     void inspectChecksEachRegion();
+    void releaseVerifiesFactoryFiles_data();
+    void releaseVerifiesFactoryFiles();
+    void releaseRefusesMapChangingNothing();
 
 private:
     ProgramRun factory(const QStringList &arguments) const;
@@ -408,4 +411,122 @@ void TestFactoryCli::inspectChecksEachRegion()
 }
 
 QTEST_GUILESS_MAIN(TestFactoryCli)
+// A release of a project with a map records its factory files and the
+// layout; verify passes on it, and names the file or region that a changed
+// byte, a missing file or a manifest that lies about a region makes fail.
+void TestFactoryCli::releaseVerifiesFactoryFiles_data()
+{
+    QTest::addColumn<QString>("tamper");
+    QTest::addColumn<QStringList>("expected"); // in verify's output; none: it passes
+
+    QTest::newRow("as released") << QString() << QStringList();
+    QTest::newRow("byte changed in a region")
+        << "byte" << QStringList{QStringLiteral("out/factory.bin"), QStringLiteral("SHA-256 differs")};
+    // The .bin's own hash rewritten to match: the region's bytes still tell.
+    QTest::newRow("byte changed, manifest rehashed")
+        << "byte+hash"
+        << QStringList{QStringLiteral("out/factory.bin: FAILED: region \"config\" (file): the SHA-256 of its bytes "
+                                      "differs from the manifest's")};
+    QTest::newRow("factory file missing") << "missing" << QStringList{QStringLiteral("out/factory.hex")};
+    QTest::newRow("region said to be erased")
+        << "lie"
+        << QStringList{QStringLiteral("out/factory.bin: FAILED: region \"config\" (erased): its byte at 0x08010000 is "
+                                      "0x03, not 0xFF as erased")};
+    QTest::newRow("region file changed")
+        << "source" << QStringList{QStringLiteral("config.bin: FAILED: its SHA-256 differs from the manifest's")};
+}
+
+void TestFactoryCli::releaseVerifiesFactoryFiles()
+{
+    QFETCH(QString, tamper);
+    QFETCH(QStringList, expected);
+    QVERIFY(WriteFile(path(QStringLiteral("VandrelSet.ini")), FactorySettings("Boot=boot\n")));
+    const QString manifestPath = path(QStringLiteral("out/release.json"));
+    const ProgramRun released = RunProgram(QStringLiteral(VANDREL_CLI_PATH),
+                                           {QStringLiteral("release"), QStringLiteral("--time"), Time,
+                                            QStringLiteral("--manifest"), QStringLiteral("out/release.json")},
+                                           m_dir.path());
+    QVERIFY2(released.exitCode == 0, released.err.constData());
+    const auto sha256 = [](const QByteArray &bytes) {
+        return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    };
+    QJsonObject manifest = QJsonDocument::fromJson(ReadFile(manifestPath)).object();
+    QJsonArray profiles = manifest.value(QStringLiteral("profiles")).toArray();
+    QJsonObject profile = profiles.at(0).toObject();
+    QJsonObject factory = profile.value(QStringLiteral("factory")).toObject();
+
+    // What was recorded, against the files as Qt's hash reads them.
+    QByteArray binary = ReadFile(path(QStringLiteral("out/factory.bin")));
+    QJsonArray files = factory.value(QStringLiteral("files")).toArray();
+    QCOMPARE(files.size(), 3);
+    for (int i = 0; i < files.size(); ++i) {
+        const QJsonObject file = files.at(i).toObject();
+        const QByteArray bytes = ReadFile(QDir(path(QStringLiteral("out"))).filePath(file.value(QStringLiteral("path")).toString()));
+        QCOMPARE(file.value(QStringLiteral("sha256")).toString(), sha256(bytes));
+    }
+    QCOMPARE(files.at(0).toObject().value(QStringLiteral("path")).toString(), QStringLiteral("factory.bin"));
+    QJsonArray regions = factory.value(QStringLiteral("regions")).toArray();
+    QCOMPARE(regions.size(), 4);
+    QJsonObject config = regions.at(2).toObject();
+    QCOMPARE(config.value(QStringLiteral("sha256")).toString(),
+             sha256(binary.mid(int(ConfigStart - BootStart), int(ConfigSize))));
+    QCOMPARE(config.value(QStringLiteral("source")).toObject().value(QStringLiteral("sha256")).toString(),
+             sha256(ReadFile(path(QLatin1String(Config)))));
+    QCOMPARE(regions.at(0).toObject().value(QStringLiteral("boot")).toBool(), true);
+
+    if (tamper.startsWith(QLatin1String("byte"))) {
+        binary[int(ConfigStart - BootStart)] = char(binary.at(int(ConfigStart - BootStart)) ^ 0x01);
+        QVERIFY(WriteFile(path(QStringLiteral("out/factory.bin")), binary));
+    }
+    if (tamper == QLatin1String("byte+hash")) {
+        QJsonObject bin = files.at(0).toObject();
+        bin.insert(QStringLiteral("sha256"), sha256(binary));
+        files.replace(0, bin);
+    } else if (tamper == QLatin1String("missing")) {
+        QVERIFY(QFile::remove(path(QStringLiteral("out/factory.hex"))));
+    } else if (tamper == QLatin1String("lie")) {
+        config.insert(QStringLiteral("content"), QStringLiteral("erased"));
+        config.remove(QStringLiteral("source"));
+        regions.replace(2, config);
+    } else if (tamper == QLatin1String("source")) {
+        QVERIFY(WriteFile(path(QLatin1String(Config)), QByteArray(ConfigBytes, '\x11')));
+    }
+    factory.insert(QStringLiteral("files"), files);
+    factory.insert(QStringLiteral("regions"), regions);
+    profile.insert(QStringLiteral("factory"), factory);
+    profiles.replace(0, profile);
+    manifest.insert(QStringLiteral("profiles"), profiles);
+    if (tamper == QLatin1String("byte+hash") || tamper == QLatin1String("lie"))
+        QVERIFY(WriteFile(manifestPath, QJsonDocument(manifest).toJson()));
+
+    const ProgramRun verified = RunProgram(QStringLiteral(VANDREL_CLI_PATH),
+                                           {QStringLiteral("verify"), QStringLiteral("out/release.json")}, m_dir.path());
+    const QString said = QString::fromUtf8(verified.out + verified.err);
+    QVERIFY2((verified.exitCode == 0) == expected.isEmpty(), qPrintable(said));
+    for (const QString &text : expected)
+        QVERIFY2(said.contains(text), qPrintable(said));
+    if (expected.isEmpty())
+        QVERIFY2(said.contains(QStringLiteral("out/factory.bin: OK: region \"config\" (file)")), qPrintable(said));
+}
+
+// A map the factory command refuses stops the whole release before it
+// writes: the previous release, its manifest and factory files stay as they were.
+void TestFactoryCli::releaseRefusesMapChangingNothing()
+{
+    const QStringList release{QStringLiteral("release"), QStringLiteral("--time"), Time, QStringLiteral("--manifest"),
+                              QStringLiteral("out/release.json")};
+    QVERIFY(WriteFile(path(QStringLiteral("VandrelSet.ini")), FactorySettings(QByteArray())));
+    const ProgramRun first = RunProgram(QStringLiteral(VANDREL_CLI_PATH), release, m_dir.path());
+    QVERIFY2(first.exitCode == 0, first.err.constData());
+    QVERIFY(QFileInfo::exists(path(QStringLiteral("out/factory.hex"))));
+    QVERIFY(WriteFile(path(QStringLiteral("VandrelSet.ini")),
+                      Edited(FactorySettings(QByteArray()), "Size=2K\nFile=config.bin\n", "Size=128\nFile=config.bin\n")));
+    const QMap<QString, QByteArray> before = FolderState(m_dir.path(), true);
+
+    const ProgramRun refused = RunProgram(QStringLiteral(VANDREL_CLI_PATH), release, m_dir.path());
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains("the content of region \"config\""), refused.err.constData());
+    QVERIFY(FolderState(m_dir.path(), true) == before);
+}
+
 #include "tst_factorycli.moc"

@@ -38,6 +38,34 @@ ReleaseManifest SampleManifest()
     return manifest;
 }
 
+// The sample with a factory file: an image region and a file region.
+ReleaseManifest FactorySample()
+{
+    ReleaseManifest manifest = SampleManifest();
+    ManifestFactory factory;
+    factory.erased = 0x00;
+    factory.files = {{QStringLiteral("bin"), QStringLiteral("factory.bin"), 4096, ImageSha},
+                     {QStringLiteral("hex"), QStringLiteral("factory.hex"), 2000, RecordsSha}};
+    ManifestRegion image;
+    image.name = QStringLiteral("application");
+    image.start = 0x08000000;
+    image.size = 2048;
+    image.content = QStringLiteral("image");
+    image.boot = true;
+    image.dataBytes = 736;
+    image.fillBytes = 2048 - 736;
+    image.sha256 = SourceSha;
+    ManifestRegion page = image;
+    page.name = QStringLiteral("page");
+    page.start = 0x08000800;
+    page.content = QStringLiteral("file");
+    page.boot = false;
+    page.source = ManifestSource{QStringLiteral("../page.hex"), QStringLiteral("ihex"), 700, SettingsSha};
+    factory.regions = {image, page};
+    manifest.profiles[0].factory = factory;
+    return manifest;
+}
+
 // The document with the value at path (keys, and array indexes as numbers)
 // replaced, or removed when value is undefined.
 QJsonValue Replaced(const QJsonValue &node, QStringList path, const QJsonValue &value)
@@ -252,6 +280,15 @@ void TestManifest::readsBackWhatIsWritten()
     QCOMPARE(profile.header.checksum, original.profiles[0].header.checksum);
     QCOMPARE(profile.littleEndian, 0);
     QCOMPARE(profile.outputs.at(1).path, QStringLiteral("sub/a.s19"));
+    QVERIFY(!profile.factory);
+
+    // A factory entry, every value of it, comes back as it went.
+    const QByteArray factory = ManifestJson(FactorySample());
+    const ManifestReading withFactory = ParseManifest(factory);
+    QVERIFY2(withFactory.succeeded(), qPrintable(withFactory.error));
+    QCOMPARE(ManifestJson(withFactory.manifest), factory);
+    QVERIFY(factory.contains("\"erased\": \"0x00\""));
+    QCOMPARE(withFactory.manifest.profiles.at(0).factory->regions.at(1).source.format, QStringLiteral("ihex"));
 }
 
 // The signer a manifest names reads back as written, and is among the keys
@@ -377,6 +414,19 @@ void TestManifest::hostileValuesRefused_data()
     QTest::newRow("signer without its fingerprint")
         << "signer" << QJsonValue(QJsonObject{{"keyNumber", "0123456789abcdef"}}) << "fingerprint";
     QTest::newRow("signer a text") << "signer" << QJsonValue(QStringLiteral("release.pub")) << "signer is not an object";
+    const QString region = QStringLiteral("profiles/0/factory/regions/1/");
+    QTest::newRow("region past 4 GiB") << region + "size" << QJsonValue(double(0x100000000LL))
+                                       << "profiles[0].factory.regions[1].size is not a whole number from 0 to 4160747520";
+    QTest::newRow("region content unknown") << region + "content" << QJsonValue(QStringLiteral("ram"))
+                                            << "regions[1].content is \"ram\", not erased or image or file";
+    QTest::newRow("region file absolute") << region + "source/path" << QJsonValue(QStringLiteral("/dev/zero"))
+                                          << "\"/dev/zero\" is not relative to the manifest's folder";
+    QTest::newRow("region file missing") << region + "source" << QJsonValue(QJsonValue::Undefined)
+                                         << "profiles[0].factory.regions[1].source is missing";
+    QTest::newRow("factory .bin not first") << "profiles/0/factory/files/0/kind" << QJsonValue(QStringLiteral("s19"))
+                                            << "profiles[0].factory.files[0].kind the .bin must come first";
+    QTest::newRow("erased not a byte") << "profiles/0/factory/erased" << QJsonValue(QStringLiteral("0x1FF"))
+                                       << "profiles[0].factory.erased is not \"0x\" and 2";
 }
 
 void TestManifest::hostileValuesRefused()
@@ -385,7 +435,7 @@ void TestManifest::hostileValuesRefused()
     QFETCH(QJsonValue, value);
     QFETCH(QString, error);
 
-    const QJsonObject valid = QJsonDocument::fromJson(ManifestJson(SampleManifest())).object();
+    const QJsonObject valid = QJsonDocument::fromJson(ManifestJson(FactorySample())).object();
     const QJsonValue changed = Replaced(valid, path.split(QLatin1Char('/')), value);
     const ManifestReading reading = ParseManifest(QJsonDocument(changed.toObject()).toJson());
     QVERIFY(!reading.succeeded());
