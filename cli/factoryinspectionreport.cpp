@@ -71,7 +71,7 @@ QJsonObject FactoryInspectionJson(const QString &path, const QString &profile, c
             region.insert(QStringLiteral("image"), ImageReport(path, verdict).jsonObject());
         regions.append(region);
     }
-    QJsonObject report{{QStringLiteral("factory"), path},
+    QJsonObject report{{QStringLiteral("path"), path},
                        {QStringLiteral("profile"), profile},
                        {QStringLiteral("regions"), regions},
                        {QStringLiteral("passed"), inspection.passed()}};

@@ -348,7 +348,7 @@ int InspectCommand::inspectFactory() const
         return inspection.passed() ? ExitSuccess : ExitFailure;
     }
     const int written = m_parser.isSet(m_json)
-        ? PrintJsonDocument(JsonDocumentText(m_help.command, FactoryInspectionJson(path, profile, inspection)))
+        ? PrintJsonDocument(JsonDocumentText(QStringLiteral("factory-inspection"), FactoryInspectionJson(path, profile, inspection)))
         : PrintStandardOutput(FactoryInspectionText(path, profile, inspection));
     if (written != ExitSuccess)
         return written;

@@ -4,8 +4,8 @@
 #include "jsonvocabulary.h"
 #include "messagetext.h"
 
-const JsonDocumentVersion JsonDocumentVersions[6] = {
-    {"convert", 2}, {"inspect", 2}, {"profiles", 2}, {"verify", 2}, {"factory", 1}, {"error", 1},
+const JsonDocumentVersion JsonDocumentVersions[7] = {
+    {"convert", 2}, {"inspect", 2}, {"profiles", 2}, {"verify", 2}, {"factory", 1}, {"factory-inspection", 1}, {"error", 1},
 };
 
 QString JsonDocumentSchema(const QString &document)

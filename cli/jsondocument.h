@@ -18,7 +18,7 @@ struct JsonDocumentVersion
     const char *name;
     int version;
 };
-extern const JsonDocumentVersion JsonDocumentVersions[6];
+extern const JsonDocumentVersion JsonDocumentVersions[7];
 
 // The schema's $id of the document named so ("convert", "error", ...).
 QString JsonDocumentSchema(const QString &document);

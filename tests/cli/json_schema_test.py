@@ -100,6 +100,70 @@ def check_runs(cli, folder, schemas):
         fail(f"inspect without --json printed {result.stdout!r}")
 
 
+MAPPED_SETTINGS = """[Sys]
+Devs=1
+Addr=08004000
+Ver=7
+
+[Dev0]
+Name=Main
+PBin=app.bin
+NBin=out/app.bin
+NS19=out/app.s19
+Regions=3
+Boot=boot
+Factory=out/factory.bin
+
+[Dev0Region0]
+Name=boot
+Start=08000000
+Size=16K
+File=boot.bin
+
+[Dev0Region1]
+Name=app
+Start=08004000
+Size=32K
+Content=image
+
+[Dev0Region2]
+Name=spare
+Start=0800C000
+Size=16K
+"""
+
+
+def check_factory_runs(cli, folder, schemas):
+    """The documents of a project with a memory map: the factory layout, the
+    map's inspection (as written, and cut short), its release and verify."""
+    (folder / "out").mkdir(parents=True)
+    (folder / "VandrelSet.ini").write_text(MAPPED_SETTINGS, "utf-8")
+    (folder / "boot.bin").write_bytes(bytes(range(256)) * 8)
+    (folder / "app.bin").write_bytes(bytes(range(255, -1, -1)) * 16)
+    runs = [
+        (["factory", "--json"] + TIME, 0),
+        (["inspect", "out/factory.bin", "--map", "0", "--json"], 0),
+        (["release", "--manifest", "out/release.json"] + TIME, 0),
+        (["verify", "out/release.json", "--require-sources", "--json"], 0),
+    ]
+    for arguments, status in runs:
+        result = run(cli, folder, arguments)
+        name = " ".join(arguments[:2])
+        if result.returncode != status:
+            fail(f"{name}: exit status {result.returncode}: {result.stderr.decode(errors='replace')}")
+        if arguments[0] == "release":
+            check(schemas, "a manifest with factory files",
+                  json.loads((folder / "out/release.json").read_text("utf-8")))
+        else:
+            check(schemas, name, json.loads(result.stdout))
+    cut = folder / "out/factory.bin"
+    cut.write_bytes(cut.read_bytes()[:-1])
+    result = run(cli, folder, ["inspect", "out/factory.bin", "--map", "0", "--json"])
+    if result.returncode != 1:
+        fail(f"inspect --map of a cut factory file: exit status {result.returncode}")
+    check(schemas, "inspect --map of a cut factory file", json.loads(result.stdout))
+
+
 def schema_keys(value):
     if isinstance(value, dict):
         for key, item in value.items():
@@ -136,6 +200,7 @@ def main():
         folder = pathlib.Path(work) / "project"
         shutil.copytree(source / "examples", folder)
         check_runs(cli, folder, schemas)
+        check_factory_runs(cli, pathlib.Path(work) / "mapped", schemas)
     check_vocabulary(source, schemas)
     print("json_schema_test: passed")
 
