@@ -135,6 +135,8 @@ int InspectCommand::run(const QStringList &arguments)
         return ReportFailure(failure, m_help.command);
     if (HelpAsked(m_parser))
         return PrintStandardOutput(help());
+    if (m_parser.isSet(m_json) && m_parser.isSet(m_quiet))
+        return ReportFailure(Usage(QStringLiteral("--json and --quiet cannot be given together")), m_help.command);
     if (m_parser.isSet(m_map))
         return inspectFactory();
     if (m_parser.isSet(m_settings))
@@ -163,8 +165,6 @@ Failure InspectCommand::readChoices(Choices &choices) const
     if (positional.size() != 1)
         return Usage(positional.isEmpty() ? QStringLiteral("no image given")
                                           : QStringLiteral("one image at a time, not %1").arg(positional.size()));
-    if (m_parser.isSet(m_json) && m_parser.isSet(m_quiet))
-        return Usage(QStringLiteral("--json and --quiet cannot be given together"));
     choices.imagePath = positional.constFirst();
     if (choices.imagePath.isEmpty())
         return Usage(QStringLiteral("the image needs a file name (it is empty)"));
@@ -312,8 +312,6 @@ int InspectCommand::inspectFactory() const
             return ReportFailure(Usage(QStringLiteral("%1 does not go with --map").arg(OptionText(option->names().constFirst()))),
                                  m_help.command);
     }
-    if (m_parser.isSet(m_json) && m_parser.isSet(m_quiet))
-        return ReportFailure(Usage(QStringLiteral("--json and --quiet cannot be given together")), m_help.command);
     const QString path = positional.constFirst();
     const QString settingsFile = m_parser.value(m_settings);
     const ProfileSettings settings(settingsFile);
